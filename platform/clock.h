@@ -1,0 +1,38 @@
+// The clock behind the frame loop: a millisecond counter and a sleep.
+//
+// Every platform service follows this shape: an abstract interface naming
+// what the engine needs, an accessor returning the installed implementation,
+// and an installer that tests use to put a fake in its place.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual uint32_t NowMs() = 0;             // milliseconds since an arbitrary start; wraps at 2^32
+  virtual uint64_t NowCounter() = 0;        // high-resolution counter
+  virtual uint64_t CounterFrequency() = 0;  // counts per second; 0 when there is no counter
+  virtual void SleepMs(uint32_t ms) = 0;    // give up the processor for about ms milliseconds
+};
+
+Clock& GetClock();             // the installed clock (the system clock until one is installed)
+void SetClock(Clock* clock);   // install a clock; nullptr restores the system clock
+
+// A clock that only moves when told to: headless runs and tests.
+class VirtualClock final : public Clock {
+ public:
+  uint32_t NowMs() override { return static_cast<uint32_t>(now_us_ / 1000); }
+  uint64_t NowCounter() override { return now_us_; }
+  uint64_t CounterFrequency() override { return 1000000; }
+  void SleepMs(uint32_t ms) override { now_us_ += static_cast<uint64_t>(ms) * 1000; }
+  void AdvanceMs(uint32_t ms) { now_us_ += static_cast<uint64_t>(ms) * 1000; }
+  void SetMs(uint64_t ms) { now_us_ = ms * 1000; }
+
+ private:
+  uint64_t now_us_ = 0;
+};
+
+}  // namespace platform
