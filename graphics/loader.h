@@ -1,0 +1,17 @@
+// Image loading and the image loader thread, as far as the surfaces and the
+// display device use them.
+#pragma once
+
+#include <cstdint>
+
+// While non-zero, surface creations and loads are not written to the
+// snapshot surface log (set during display-mode switches).
+extern int32_t SnapLogSuspend;
+
+// 1 pauses the loader thread and waits until it has paused; 0 resumes it.
+void DXGLpauseLoader(int pause);
+
+// Snapshot surface log of a slot (only slots the scripts listed have one):
+// empty it, or append one "make" operation.
+void SnapLogClear(int slot);
+void SnapLogAddMake(int slot, int32_t width, int32_t height, uint32_t flags);
