@@ -1,0 +1,6 @@
+// The one place that fills the command table's handler slots: each module
+// that owns commands adds a call to its binding routine here.
+#include "script/command_table.h"
+
+void CmdBindAll() {
+}
