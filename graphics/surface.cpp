@@ -152,7 +152,8 @@ int DXGLsetCellTable(int slot, const DXGLCell* cells, int copy) {
   if (cells[0].width == 0) return 0;
   const int n = DXGLcellCount(cells);
   if (n == 0) return 0;
-  DXGLCell* own = static_cast<DXGLCell*>(std::calloc(static_cast<size_t>(n), sizeof(DXGLCell)));
+  // One cell more than counted: the zeroed cell ends the copy as it ended the original.
+  DXGLCell* own = static_cast<DXGLCell*>(std::calloc(static_cast<size_t>(n) + 1, sizeof(DXGLCell)));
   if (!own) return 0;
   std::memcpy(own, cells, sizeof(DXGLCell) * static_cast<size_t>(n));
   DXGLresetCellTable(slot);
