@@ -1,0 +1,7 @@
+// Stands in for the message-window module until it lands.
+#include "text/message_window.h"
+
+uint32_t MsgKeyStatus = 0xCF;
+uint32_t MsgInputMask[9] = {0, 0, 0x400000, 0x8000, 0, 0, 0x2000, 0xa03f, 0xa03f};
+uint32_t CurHideValue;
+uint32_t MsgHideState;
