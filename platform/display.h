@@ -47,8 +47,9 @@ class HeadlessDisplay final : public Display {
   bool SetMode(int32_t width, int32_t height, int32_t bitsPerPixel, bool fullScreen) override;
   bool Present(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch, bool vsync) override;
 
-  // The last presented picture, width x height pixels (0xAARRGGBB words,
-  // rows packed), or null before the first present.
+  // The last presented picture, width x height pixels (0xFFRRGGBB words:
+  // alpha is not shown, so it is kept opaque; rows packed, top-down), or
+  // null before the first present.
   const uint32_t* LastPage() const { return last_.empty() ? nullptr : last_.data(); }
   int32_t LastWidth() const { return lastWidth_; }
   int32_t LastHeight() const { return lastHeight_; }

@@ -45,9 +45,12 @@ bool HeadlessDisplay::Present(const uint8_t* pixels, int32_t width, int32_t heig
     return false;
   }
   last_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int32_t y = 0; y < height; ++y)
-    std::memcpy(&last_[static_cast<size_t>(y) * static_cast<size_t>(width)], pixels + static_cast<ptrdiff_t>(y) * pitch,
-                static_cast<size_t>(width) * 4);
+  // The screen shows no alpha: the picture is kept opaque, as it is seen.
+  for (int32_t y = 0; y < height; ++y) {
+    uint32_t* out = &last_[static_cast<size_t>(y) * static_cast<size_t>(width)];
+    std::memcpy(out, pixels + static_cast<ptrdiff_t>(y) * pitch, static_cast<size_t>(width) * 4);
+    for (int32_t x = 0; x < width; ++x) out[x] |= 0xFF000000u;
+  }
   lastWidth_ = width;
   lastHeight_ = height;
   ++presents_;
