@@ -18,7 +18,6 @@ uint32_t InputEnables[3] = {1, 1, 1};
 uint32_t MouseButtonBits;
 ClientPoint MouseClientPos;
 MouseClip MouseClipRect;
-int32_t WheelAccum;
 uint16_t JoyAxisThresholds[kJoySlots][8];
 uint32_t JoyCheckTime;
 uint32_t JoyTimerId;

@@ -39,7 +39,7 @@ struct MouseClip {
 extern uint32_t MouseButtonBits;   // 1 left, 2 right, 4 middle, 8 X1, 0x10 X2
 extern ClientPoint MouseClientPos;
 extern MouseClip MouseClipRect;    // applies in full screen only
-extern int32_t WheelAccum;         // wheel movement summed by the window procedure
+extern int32_t WheelAccum;         // wheel movement summed by the window procedure (the window's)
 
 // {X low, X high, Y low, Y high, Z low, Z high, R low, R high} per controller.
 extern uint16_t JoyAxisThresholds[kJoySlots][8];
