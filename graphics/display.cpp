@@ -10,14 +10,14 @@
 
 DXGLMode DXGLModeTable[kModeTableSize];
 int32_t DXGLModeCount = -1;
-int32_t DXGLDisplaySettings[4];
+DXGLSettings DXGLDisplaySettings;
 int32_t DisplayReinit = 0;
 uint32_t DXGLDisplayFormat[8];
 uint32_t DXGLPrimaryFormat[8];
 
 namespace {
 
-void* main_window = nullptr;
+platform::Window* main_window = nullptr;
 bool device_open = false;
 bool surfaces_saved = false;
 // Records of slots 1000-1007 kept across a switch; only the current page's
@@ -120,7 +120,7 @@ int RestoreRecord(int slot, const DXGLSurf& old, uint8_t* saved) {
 
 }  // namespace
 
-int DXGLinit(void* window, int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t flags) {
+int DXGLinit(platform::Window* window, int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t flags) {
   DXGLfree();
   if (!DXGLcreateDD(window, flags)) return 0;
   if (!DXGLsetDisplayMode(width, height, bitsPerPixel)) return 0;
@@ -130,10 +130,10 @@ int DXGLinit(void* window, int32_t width, int32_t height, int32_t bitsPerPixel, 
 
 int DXGLfree() { return DXGLreleaseAll(); }
 
-int DXGLcreateDD(void* window, uint32_t flags) {
+int DXGLcreateDD(platform::Window* window, uint32_t flags) {
   DXGLreleaseAll();
   main_window = window;
-  DXGLDisplaySettings[3] = static_cast<int32_t>(flags);
+  DXGLDisplaySettings.flags = flags;
   if (!platform::GetDisplay().Open(window)) return 0;
   device_open = true;
   DXGLenumModes();
@@ -169,7 +169,7 @@ int DXGLfindMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
 int DXGLsetDisplayMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
   if (!device_open) return 0;
   platform::Display& display = platform::GetDisplay();
-  const bool fullScreen = (DXGLDisplaySettings[3] & kDisplayFullScreen) != 0;
+  const bool fullScreen = (DXGLDisplaySettings.flags & kDisplayFullScreen) != 0;
   const int32_t depths[5] = {bitsPerPixel, 32, 24, 16, 15};
   int chosen = -2;
   int32_t depth = 32;
@@ -198,9 +198,9 @@ int DXGLsetDisplayMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
     if (!fullScreen && !display.SetMode(width, height, depth, false)) return 0;
     std::memcpy(DXGLDisplayFormat, DXGLModeTable[chosen].pixelFormat, sizeof DXGLDisplayFormat);
   }
-  DXGLDisplaySettings[0] = width;
-  DXGLDisplaySettings[1] = height;
-  DXGLDisplaySettings[2] = bitsPerPixel;
+  DXGLDisplaySettings.width = width;
+  DXGLDisplaySettings.height = height;
+  DXGLDisplaySettings.bpp = bitsPerPixel;
   return 1;
 }
 
@@ -313,7 +313,7 @@ int DXGLbackupSurfs() {
   return 1;
 }
 
-int DXGLreinit(void* window, int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t flags) {
+int DXGLreinit(platform::Window* window, int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t flags) {
   if (!surfaces_saved) return 0;
   DisplayReinit = 1;
   DXGLinit(window, width, height, bitsPerPixel, flags);
@@ -345,7 +345,7 @@ int DXGLrestoreSurfs() {
   return 1;
 }
 
-int DXGLchangeMode(void* window, int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t flags) {
+int DXGLchangeMode(platform::Window* window, int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t flags) {
   DXGLbackupSurfs();
   DXGLreinit(window, width, height, bitsPerPixel, flags);
   DXGLrestoreSurfs();
@@ -356,7 +356,7 @@ int DXGLdisplayHook() { return 1; }
 
 int DXGLsurfacesSaved() { return surfaces_saved ? 1 : 0; }
 
-void* DXGLwindow() { return main_window; }
+platform::Window* DXGLwindow() { return main_window; }
 
 void DXGLdisplayReset() {
   DisplayReinit = 0;
@@ -370,7 +370,7 @@ void DXGLdisplayReset() {
   DXGLsurfReset();
   std::memset(DXGLModeTable, 0, sizeof DXGLModeTable);
   DXGLModeCount = -1;
-  std::memset(DXGLDisplaySettings, 0, sizeof DXGLDisplaySettings);
+  DXGLDisplaySettings = {0, 0, 0, 0};
   std::memset(DXGLDisplayFormat, 0, sizeof DXGLDisplayFormat);
   std::memset(DXGLPrimaryFormat, 0, sizeof DXGLPrimaryFormat);
   main_window = nullptr;

@@ -11,6 +11,10 @@
 
 #include "graphics/surface.h"
 
+namespace platform {
+class Window;
+}
+
 // Display flags given to DXGLinit.
 constexpr uint32_t kDisplayFullScreen = 0x4;
 constexpr uint32_t kDisplayEmulationOnly = 0x100;
@@ -26,8 +30,12 @@ struct DXGLMode {
 extern DXGLMode DXGLModeTable[kModeTableSize];
 extern int32_t DXGLModeCount;
 
-// The device's settings: width, height, bits per pixel and display flags.
-extern int32_t DXGLDisplaySettings[4];
+// The device's current settings; flags bit 0x4 = full screen.
+struct DXGLSettings {
+  int32_t width, height, bpp;
+  uint32_t flags;
+};
+extern DXGLSettings DXGLDisplaySettings;
 // 1 while the device is being re-created during a mode switch.
 extern int32_t DisplayReinit;
 // Pixel formats (eight words as in a mode record) of the chosen display mode
@@ -35,9 +43,9 @@ extern int32_t DisplayReinit;
 extern uint32_t DXGLDisplayFormat[8];
 extern uint32_t DXGLPrimaryFormat[8];
 
-int DXGLinit(void* window, int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t flags);  // the whole device
+int DXGLinit(platform::Window* window, int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t flags);  // the whole device
 int DXGLfree();                                                  // releases every surface and the device
-int DXGLcreateDD(void* window, uint32_t flags);                  // opens the platform display, lists its modes
+int DXGLcreateDD(platform::Window* window, uint32_t flags);                  // opens the platform display, lists its modes
 int DXGLenumModes();                                             // fills the mode table; its count
 int DXGLfindMode(int32_t width, int32_t height, int32_t bitsPerPixel);  // first matching record, or -2
 int DXGLsetDisplayMode(int32_t width, int32_t height, int32_t bitsPerPixel);
@@ -48,12 +56,12 @@ int DXGLreleaseAll();
 int DXGLsaveSurfPixels(int slot);     // one surface's pixels to the heap before a switch
 int DXGLrestoreSurfPixels(int slot);  // and back into a re-made surface after it
 int DXGLbackupSurfs();                // 1, or 0 when already saved
-int DXGLreinit(void* window, int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t flags);  // 0 when nothing is saved
+int DXGLreinit(platform::Window* window, int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t flags);  // 0 when nothing is saved
 int DXGLrestoreSurfs();               // 1, or 0 when nothing is saved
-int DXGLchangeMode(void* window, int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t flags);
+int DXGLchangeMode(platform::Window* window, int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t flags);
 int DXGLdisplayHook();                // around the mode switches; nothing to do here
 
 int DXGLsurfacesSaved();  // 1 between a backup and its restore
-void* DXGLwindow();       // the window the device was opened on
+platform::Window* DXGLwindow();       // the window the device was opened on
 
 void DXGLdisplayReset();  // releases the device and clears its state (tests)

@@ -7,6 +7,8 @@
 // While non-zero, surface creations and loads are not written to the
 // snapshot surface log (set during display-mode switches).
 extern int32_t SnapLogSuspend;
+// The engine core's name for the same flag.
+inline int32_t& SnapLogPause = SnapLogSuspend;
 
 // 1 pauses the loader thread and waits until it has paused; 0 resumes it.
 void DXGLpauseLoader(int pause);

@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class Window;
+
 struct DisplayMode {
   int32_t width, height, refreshRate, bitsPerPixel;
 };
@@ -19,9 +21,8 @@ struct DisplayMode {
 class Display {
  public:
   virtual ~Display() = default;
-  // Opens the device on the platform window (an opaque handle from the
-  // platform window layer; headless displays accept null).
-  virtual bool Open(void* window) = 0;
+  // Opens the device on the program's window (headless displays accept null).
+  virtual bool Open(Window* window) = 0;
   virtual void Close() = 0;
   // The modes the screen offers, at most `max` of them; returns the count.
   virtual int ListModes(DisplayMode* modes, int max) = 0;
@@ -41,7 +42,7 @@ void SetDisplay(Display* display);  // install a display; nullptr restores the h
 // headless runs.
 class HeadlessDisplay final : public Display {
  public:
-  bool Open(void* window) override;
+  bool Open(Window* window) override;
   void Close() override;
   int ListModes(DisplayMode* modes, int max) override;
   bool SetMode(int32_t width, int32_t height, int32_t bitsPerPixel, bool fullScreen) override;

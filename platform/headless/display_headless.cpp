@@ -15,7 +15,7 @@ Display& GetDisplay() { return *installed; }
 void SetDisplay(Display* display) { installed = display ? display : &headless_display; }
 HeadlessDisplay& GetHeadlessDisplay() { return headless_display; }
 
-bool HeadlessDisplay::Open(void*) {
+bool HeadlessDisplay::Open(Window*) {
   open_ = true;
   reset_ = false;
   return true;

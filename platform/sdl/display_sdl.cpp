@@ -7,10 +7,10 @@ namespace {
 
 class SdlDisplayDevice final : public Display {
  public:
-  bool Open(void* window) override {
+  bool Open(Window*) override {
     Close();
-    window_ = static_cast<SDL_Window*>(window);
-    for (Uint32 id = 1; !window_ && id <= 16; ++id) window_ = SDL_GetWindowFromID(id);
+    window_ = pinned_;
+    for (Uint32 id = 1; !window_ && id <= 64; ++id) window_ = SDL_GetWindowFromID(id);
     if (!window_) return false;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -95,6 +95,11 @@ class SdlDisplayDevice final : public Display {
   }
 
   SDL_Window* window_ = nullptr;
+
+ public:
+  SDL_Window* pinned_ = nullptr;
+
+ private:
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int32_t textureWidth_ = 0, textureHeight_ = 0;
@@ -103,11 +108,14 @@ class SdlDisplayDevice final : public Display {
   bool reset_ = false;
 };
 
+SdlDisplayDevice& Device() {
+  static SdlDisplayDevice device;
+  return device;
+}
+
 }  // namespace
 
-Display* SdlDisplay() {
-  static SdlDisplayDevice device;
-  return &device;
-}
+Display* SdlDisplay() { return &Device(); }
+void SdlDisplayUseWindow(void* sdlWindow) { Device().pinned_ = static_cast<SDL_Window*>(sdlWindow); }
 
 }  // namespace platform

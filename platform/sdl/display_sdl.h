@@ -7,8 +7,9 @@
 
 namespace platform {
 
-// The SDL display (one per program). Install it with SetDisplay; Open takes
-// the SDL_Window* of the platform window (null: the program's first window).
+// The SDL display (one per program); install it with SetDisplay. It draws
+// into the SDL window given here, else the program's first SDL window.
 Display* SdlDisplay();
+void SdlDisplayUseWindow(void* sdlWindow);  // an SDL_Window*; null: find the window
 
 }  // namespace platform

@@ -49,10 +49,10 @@ class DisplayTest : public ::testing::Test {
 
 TEST_F(DisplayTest, InitMakesPrimaryPagesAndConversionSurface) {
   ASSERT_EQ(DXGLinit(nullptr, 800, 600, 32, 0x300), 1);
-  EXPECT_EQ(DXGLDisplaySettings[0], 800);
-  EXPECT_EQ(DXGLDisplaySettings[1], 600);
-  EXPECT_EQ(DXGLDisplaySettings[2], 32);
-  EXPECT_EQ(DXGLDisplaySettings[3], 0x300);
+  EXPECT_EQ(DXGLDisplaySettings.width, 800);
+  EXPECT_EQ(DXGLDisplaySettings.height, 600);
+  EXPECT_EQ(DXGLDisplaySettings.bpp, 32);
+  EXPECT_EQ(DXGLDisplaySettings.flags, 0x300u);
   for (int slot : {1000, 1001, 1002, 1003}) {
     ASSERT_EQ(DXGLisSurf(slot), 1) << slot;
     EXPECT_EQ(DXGLSurfTable[slot]->width, 800);
@@ -85,7 +85,7 @@ TEST_F(DisplayTest, FullScreenDepthsAreTriedInOrder) {
   EXPECT_EQ(platform::GetHeadlessDisplay().Mode().bitsPerPixel, 16);
   EXPECT_EQ(DXGLDisplayFormat[3], 16u);
   EXPECT_EQ(DXGLDisplayFormat[4], 0xF800u);
-  EXPECT_EQ(DXGLDisplaySettings[2], 32) << "the settings keep the depth asked for";
+  EXPECT_EQ(DXGLDisplaySettings.bpp, 32) << "the settings keep the depth asked for";
   EXPECT_EQ(DXGLSurfTable[1001]->bitsPerPixel, 32);
   EXPECT_EQ(DXGLSurfTable[1001]->flags, kSurfDib);
 
@@ -120,7 +120,7 @@ TEST_F(DisplayTest, SwitchKeepsSurfacesAndTheCurrentPage) {
     EXPECT_EQ(DXGLchangeMode(nullptr, 800, 600, 32, flags), 1);
     EXPECT_EQ(DXGLsurfacesSaved(), 0);
     EXPECT_EQ(DisplayReinit, 0);
-    EXPECT_EQ(DXGLDisplaySettings[3], static_cast<int32_t>(flags));
+    EXPECT_EQ(DXGLDisplaySettings.flags, flags);
     EXPECT_EQ(platform::GetHeadlessDisplay().FullScreen(), (flags & 4) != 0);
 
     ASSERT_EQ(DXGLisSurf(5), 1);
