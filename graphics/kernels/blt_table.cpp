@@ -1,0 +1,114 @@
+#include "graphics/kernels/blt_table.h"
+
+#include <cpuid.h>
+
+#include <cstring>
+
+#include "graphics/kernels/blend_row.h"
+
+namespace {
+
+// Storage of the copies' draw state, shaped like a character record.
+struct StateWords {
+  uint32_t w[kChrRecFields];
+};
+constexpr StateWords DefaultStateWords() {
+  StateWords s{};
+  s.w[kChrDrawBits] = 0x10003;
+  s.w[kChrBrightness] = 255;
+  s.w[kChrLevel] = 255;
+  return s;
+}
+alignas(8) StateWords gDefaultState = DefaultStateWords();
+
+}  // namespace
+
+int32_t BltChrInt(const ChrRec* chr, int field) {
+  int32_t v;
+  std::memcpy(&v, reinterpret_cast<const uint8_t*>(chr) + 4 * field, 4);
+  return v;
+}
+float BltChrFloat(const ChrRec* chr, int field) {
+  float v;
+  std::memcpy(&v, reinterpret_cast<const uint8_t*>(chr) + 4 * field, 4);
+  return v;
+}
+void BltChrSetInt(ChrRec* chr, int field, int32_t value) {
+  std::memcpy(reinterpret_cast<uint8_t*>(chr) + 4 * field, &value, 4);
+}
+void BltChrSetFloat(ChrRec* chr, int field, float value) {
+  std::memcpy(reinterpret_cast<uint8_t*>(chr) + 4 * field, &value, 4);
+}
+
+// Effect slots whose kernels come with later modules hold BltCopy until then:
+// 32 fill, 33 wave, 34 mask, 35 rotate, 38 strip, 39 polyline, 49 half-size,
+// 50 scatter, 51 lookup table, 52 mosaic, 53 mesh warp, 54 raster shift,
+// 55 blur, 61 number glyphs, 66 threshold, 67 mask-at.
+const BltKernel BltTable[kBltSlots] = {
+    // 0-7: plain layers, unscaled
+    BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
+    // 8-15: plain layers, scaled or mirrored
+    BltScale, BltScale, BltScale, BltScale, BltScale, BltScale, BltScale, BltScale,
+    // 16-31: no caller
+    BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
+    BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
+    // 32-46: effects 1-15
+    BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
+    BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
+    // 47: effect 16, the multi-draw
+    BltFxMulti,
+    // 48-79: effects 17-48
+    BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
+    BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
+    BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
+    BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
+};
+
+const BltKernel* BltTablePtr = BltTable;
+ChrRec* BltCurChr = nullptr;
+ChrRec& BltDefaultState = *reinterpret_cast<ChrRec*>(gDefaultState.w);
+
+void BltUseDefaultState() {
+  BltChrSetInt(&BltDefaultState, kChrDrawBits, 0x10003);
+  BltChrSetInt(&BltDefaultState, kChrBrightness, 255);
+  BltChrSetInt(&BltDefaultState, kChrLevel, 255);
+  BltChrSetInt(&BltDefaultState, kChrBlendMode, 0);
+  BltChrSetInt(&BltDefaultState, kChrToneColour, 0);
+  BltCurChr = &BltDefaultState;
+}
+
+int32_t CpuHasMMX() {
+  // On x86-64 CPUID always exists (the flags-register toggle test of older
+  // processors is moot); leaf 1 must be there and report bit 23.
+  if (__get_cpuid_max(0, nullptr) < 1) return 0;
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
+  return (d >> 23) & 1;
+}
+
+int32_t BltInit() {
+  int32_t mmx = CpuHasMMX();
+  if (mmx) BltTablePtr = BltTable;
+  BltSetSimd(BltSimdBest());
+  return mmx;
+}
+
+void BltDdaStep(int32_t out[4], int32_t delta, int32_t n) {
+  out[0] = out[1] = out[2] = out[3] = 0;
+  if (n <= 0 || delta == 0) return;
+  const int32_t sign = delta > 0 ? 1 : -1;
+  // |delta| in unsigned form, so that the most negative value has one too.
+  const uint32_t mag = delta > 0 ? static_cast<uint32_t>(delta) : 0u - static_cast<uint32_t>(delta);
+  const uint32_t un = static_cast<uint32_t>(n);
+  out[0] = sign;
+  out[1] = static_cast<int32_t>((mag / un) * static_cast<uint32_t>(sign));
+  out[2] = static_cast<int32_t>(((mag % un) * 65536u + un - 1u) / un);
+  out[3] = 0;
+}
+
+void BltReset() {
+  BltTablePtr = BltTable;
+  BltCurChr = nullptr;
+  gDefaultState = DefaultStateWords();
+  BltSetSimd(BltSimdBest());
+}
