@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "graphics/kernels/blt_table.h"
 #include "platform/display.h"
 
 int32_t ScreenShake[2] = {0, 0};
@@ -86,6 +87,46 @@ int DXGLfillRect(int slot, const DXGLRect* rect, uint32_t colour) {
   FillPixels(surf, area, colour);
   DXGLlockSurfRec(surf, 0);
   return 1;
+}
+
+namespace {
+
+// Calls kernel entry 1 (with a key) or 0 with the copy routines' arguments.
+int CallCopyKernel(int src, const DXGLRect* srcRect, const DXGLRect* srcClip, int dst, const DXGLRect* dstRect,
+                   const DXGLRect* dstClip, uint32_t key) {
+  BltUseDefaultState();
+  const int32_t tone[4] = {0, 0, 0, 0};
+  DXGLRect dstArg = *dstRect;  // the kernel may move it while clipping
+  const BltKernel kernel = BltTablePtr[key != kNoColourKey ? 1 : 0];
+  return kernel(dst, &dstArg, dstClip, nullptr, src, srcRect, srcClip, nullptr, 0, 0, 0, nullptr, tone, 0, key);
+}
+
+}  // namespace
+
+int DXGLcopyRect(int srcSlot, const DXGLRect* srcRect, int dstSlot, const DXGLRect* dstRect, uint32_t key) {
+  srcSlot = DXGLmapPage(srcSlot);
+  dstSlot = DXGLmapPage(dstSlot);
+  const DXGLSurf* src = DXGLgetSurf(srcSlot);
+  const DXGLSurf* dst = DXGLgetSurf(dstSlot);
+  if (!src || !dst || !srcRect || !dstRect) return 0;
+  const DXGLRect srcBound = Bounds(src), dstBound = Bounds(dst);
+  // Only decides whether anything is drawn; the kernel clips the caller's rectangles itself.
+  DXGLRect s = *srcRect, d = *dstRect;
+  if (!DXGLclipRect(&d, &s, &srcBound)) return 0;
+  if (!DXGLclipRect(&s, &d, &dstBound)) return 0;
+  return CallCopyKernel(srcSlot, srcRect, &srcBound, dstSlot, dstRect, &dstBound, key);
+}
+
+int DXGLcopy(int srcSlot, const DXGLRect* srcRect, int dstSlot, const DXGLRect* dstRect, uint32_t key) {
+  srcSlot = DXGLmapPage(srcSlot);
+  dstSlot = DXGLmapPage(dstSlot);
+  const DXGLSurf* src = DXGLgetSurf(srcSlot);
+  const DXGLSurf* dst = DXGLgetSurf(dstSlot);
+  if (!src || !dst || !srcRect || !dstRect) return 0;
+  // Clipped to the real surfaces rather than to the page's size, so a
+  // rectangle beyond a small surface never reaches past its pixels.
+  const DXGLRect srcBound = Bounds(src), dstBound = Bounds(dst);
+  return CallCopyKernel(srcSlot, srcRect, &srcBound, dstSlot, dstRect, &dstBound, key);
 }
 
 int DXGLpresent(int pageIndex, const DXGLRect* rects, int count) {
