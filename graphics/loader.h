@@ -10,6 +10,10 @@ extern int32_t SnapLogSuspend;
 // The engine core's name for the same flag.
 inline int32_t& SnapLogPause = SnapLogSuspend;
 
+// Loads a picture file into a surface slot (flag 0x10000 queues it for the
+// loader thread); 1/0.
+int DXGLloadSurf(int slot, const char* name, uint32_t flags, int32_t cachePriority);
+
 // 1 pauses the loader thread and waits until it has paused; 0 resumes it.
 void DXGLpauseLoader(int pause);
 
