@@ -1,0 +1,447 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// One converter pair per thread: iconv descriptors keep state and must not be shared.
+class Converters {
+ public:
+  ~Converters() {
+    if (to_utf8_ != reinterpret_cast<iconv_t>(-1)) iconv_close(to_utf8_);
+    if (to_sjis_ != reinterpret_cast<iconv_t>(-1)) iconv_close(to_sjis_);
+    if (wide_to_sjis_ != reinterpret_cast<iconv_t>(-1)) iconv_close(wide_to_sjis_);
+    if (sjis_to_wide_ != reinterpret_cast<iconv_t>(-1)) iconv_close(sjis_to_wide_);
+  }
+  iconv_t ToUtf8() {
+    if (to_utf8_ == reinterpret_cast<iconv_t>(-1)) to_utf8_ = iconv_open("UTF-8", "CP932");
+    return to_utf8_;
+  }
+  iconv_t ToSjis() {
+    if (to_sjis_ == reinterpret_cast<iconv_t>(-1)) to_sjis_ = iconv_open("CP932", "UTF-8");
+    return to_sjis_;
+  }
+  iconv_t WideToSjis() {
+    if (wide_to_sjis_ == reinterpret_cast<iconv_t>(-1)) wide_to_sjis_ = iconv_open("CP932", "UTF-16LE");
+    return wide_to_sjis_;
+  }
+  iconv_t SjisToWide() {
+    if (sjis_to_wide_ == reinterpret_cast<iconv_t>(-1)) sjis_to_wide_ = iconv_open("UTF-16LE", "CP932");
+    return sjis_to_wide_;
+  }
+
+ private:
+  iconv_t to_utf8_ = reinterpret_cast<iconv_t>(-1);
+  iconv_t to_sjis_ = reinterpret_cast<iconv_t>(-1);
+  iconv_t wide_to_sjis_ = reinterpret_cast<iconv_t>(-1);
+  iconv_t sjis_to_wide_ = reinterpret_cast<iconv_t>(-1);
+};
+
+thread_local Converters converters;
+
+bool Convert(iconv_t cd, std::string_view in, std::string* out) {
+  out->clear();
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::vector<char> buffer(in.size() * 4 + 16);
+  char* src = const_cast<char*>(in.data());
+  size_t src_left = in.size();
+  char* dst = buffer.data();
+  size_t dst_left = buffer.size();
+  if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<size_t>(-1)) return false;
+  if (iconv(cd, nullptr, nullptr, &dst, &dst_left) == static_cast<size_t>(-1)) return false;
+  out->assign(buffer.data(), buffer.size() - dst_left);
+  return true;
+}
+
+bool IsSeparator(uint8_t b) { return b == '\\' || b == '/'; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    uint8_t x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<uint8_t>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<uint8_t>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path, struct stat* st = nullptr) {
+  struct stat local;
+  return ::stat(path.c_str(), st ? st : &local) == 0;
+}
+
+std::string ProgramFolder() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return "./";
+    if (static_cast<size_t>(n) < buffer.size()) {
+      std::string exe(buffer.data(), static_cast<size_t>(n));
+      size_t slash = exe.rfind('/');
+      return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  void SetBaseDir(const std::string& native_dir) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    base_dir_ = native_dir.empty() ? std::string("./") : native_dir;
+    if (base_dir_.back() != '/') base_dir_ += '/';
+    have_base_dir_ = true;
+  }
+
+  std::string BaseDir() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return BaseDirLocked();
+  }
+
+  int Open(const char* name, uint64_t* size) override {
+    std::string path;
+    if (!Resolve(name, &path, nullptr)) return -1;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return -1;
+    }
+    if (size) *size = static_cast<uint64_t>(st.st_size);
+    return fd;
+  }
+
+  int64_t Read(int handle, void* buffer, size_t length) override {
+    size_t done = 0;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    while (done < length) {
+      ssize_t n = ::read(handle, bytes + done, length - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+  }
+
+  bool Seek(int handle, uint64_t position) override {
+    if (position > static_cast<uint64_t>(INT64_MAX)) return false;
+    return ::lseek(handle, static_cast<off_t>(position), SEEK_SET) >= 0;
+  }
+
+  uint64_t SizeOf(int handle) override {
+    struct stat st;
+    return ::fstat(handle, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  }
+
+  void Close(int handle) override {
+    if (handle >= 0) ::close(handle);
+  }
+
+  bool Stat(const char* name, FileInfo* info) override {
+    std::string path;
+    if (!Resolve(name, &path, nullptr)) return false;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (info) {
+      info->is_directory = S_ISDIR(st.st_mode);
+      info->size = static_cast<uint64_t>(st.st_size);
+      info->write_time_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+      info->read_only = (st.st_mode & S_IWUSR) == 0;
+      size_t slash = path.find_last_of('/');
+      info->hidden = slash + 1 < path.size() && path[slash + 1] == '.';
+    }
+    return true;
+  }
+
+  WriteResult WriteReplace(const char* name, const void* data, size_t length) override {
+    std::string folder, target;
+    if (!ResolveForCreate(name, &folder, &target)) return WriteResult::kCannotCreate;
+    mode_t mode = 0644;
+    struct stat st;
+    if (Exists(target, &st)) {
+      // Replacing a read-only file or a folder is refused, as on the game's home system.
+      if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return WriteResult::kCannotCreate;
+      mode = st.st_mode & 07777;
+    }
+    std::string temp = TempNameFor(target);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return WriteResult::kCannotCreate;
+    bool ok = ::fchmod(fd, mode) == 0;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (ok && done < length) {
+      ssize_t n = ::write(fd, bytes + done, length - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = false;
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) {
+      ::unlink(temp.c_str());
+      Forget(folder);
+      return WriteResult::kWriteFailed;
+    }
+    SyncFolder(folder);
+    Forget(folder);
+    return WriteResult::kOk;
+  }
+
+  bool MakeDirectory(const char* name) override {
+    std::string folder, target;
+    if (!ResolveForCreate(name, &folder, &target)) return false;
+    bool ok = ::mkdir(target.c_str(), 0755) == 0;
+    Forget(folder);
+    return ok;
+  }
+
+  bool Remove(const char* name) override {
+    std::string path;
+    if (!Resolve(name, &path, nullptr)) return false;
+    bool ok = ::unlink(path.c_str()) == 0;
+    Forget(path.substr(0, path.find_last_of('/') + 1));
+    return ok;
+  }
+
+  bool MakeWritable(const char* name) override {
+    std::string path;
+    struct stat st;
+    if (!Resolve(name, &path, nullptr) || ::stat(path.c_str(), &st) != 0) return false;
+    return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+  }
+
+  int DriveKindOf(const char* name) override {
+    std::string path;
+    if (!Resolve(name, &path, nullptr)) return kDriveUnknown;
+    struct statfs fs;
+    if (::statfs(path.c_str(), &fs) != 0) return kDriveUnknown;
+    switch (static_cast<uint32_t>(fs.f_type)) {
+      case 0x6969u:      // NFS
+      case 0xFF534D42u:  // CIFS
+      case 0xFE534D42u:  // SMB2
+      case 0x517Bu:      // SMB
+        return kDriveRemote;
+      case 0x9660u:      // ISO 9660
+      case 0x15013346u:  // UDF
+        return kDriveCdRom;
+      case 0x01021994u:  // tmpfs
+      case 0x858458F6u:  // ramfs
+        return kDriveRam;
+      default:
+        return kDriveFixed;
+    }
+  }
+
+  bool NativePath(const char* name, std::string* native) override { return Resolve(name, native, nullptr); }
+
+ private:
+  struct Listing {
+    int64_t stamp = 0;  // the folder's change time when it was listed
+    std::vector<std::string> names;
+  };
+
+  std::string BaseDirLocked() {
+    if (!have_base_dir_) {
+      base_dir_ = ProgramFolder();
+      have_base_dir_ = true;
+    }
+    return base_dir_;
+  }
+
+  // Splits a game name into decoded components; false when a component is not valid Shift-JIS.
+  static bool Split(const char* name, std::vector<std::string>* parts, bool* absolute) {
+    parts->clear();
+    const auto* p = reinterpret_cast<const uint8_t*>(name);
+    *absolute = IsSeparator(p[0]);
+    std::string raw;
+    auto flush = [&]() {
+      if (raw.empty()) return true;
+      std::string decoded;
+      if (!SjisToUtf8(raw, &decoded) || decoded.find('/') != std::string::npos) return false;
+      parts->push_back(decoded);
+      raw.clear();
+      return true;
+    };
+    for (size_t i = 0; p[i]; ++i) {
+      if (IsSjisLeadByte(p[i]) && p[i + 1]) {
+        raw += static_cast<char>(p[i]);
+        raw += static_cast<char>(p[++i]);
+      } else if (IsSeparator(p[i])) {
+        if (!flush()) return false;
+      } else {
+        raw += static_cast<char>(p[i]);
+      }
+    }
+    return flush();
+  }
+
+  // Finds the entry of folder that matches part without regard to ASCII case.
+  bool FindFolded(const std::string& folder, const std::string& part, std::string* found) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    int64_t stamp = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = listings_.find(folder);
+    if (it == listings_.end() || it->second.stamp != stamp) {
+      Listing listing;
+      listing.stamp = stamp;
+      DIR* dir = ::opendir(folder.c_str());
+      if (!dir) return false;
+      while (dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+          listing.names.emplace_back(entry->d_name);
+      }
+      ::closedir(dir);
+      std::sort(listing.names.begin(), listing.names.end());
+      it = listings_.insert_or_assign(folder, std::move(listing)).first;
+    }
+    for (const std::string& candidate : it->second.names) {
+      if (EqualIgnoringAsciiCase(candidate, part)) {
+        *found = candidate;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Resolves every component. With missing_last given, a last component that
+  // does not exist is allowed and returned decoded there (path then holds the folder).
+  bool Resolve(const char* name, std::string* path, std::string* missing_last) {
+    if (!name || !name[0]) return false;
+    std::vector<std::string> parts;
+    bool absolute = false;
+    if (!Split(name, &parts, &absolute)) return false;
+    std::string folder = absolute ? std::string("/") : BaseDir();
+    if (parts.empty()) {
+      *path = folder;
+      return !missing_last && Exists(folder);
+    }
+    // The usual case: the name is spelt as on disk.
+    std::string exact = folder;
+    for (size_t i = 0; i < parts.size(); ++i) exact += (i ? "/" : "") + parts[i];
+    if (Exists(exact)) {
+      if (missing_last) {
+        *path = exact.substr(0, exact.size() - parts.back().size());
+        *missing_last = parts.back();
+      } else {
+        *path = exact;
+      }
+      return true;
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+      bool last = i + 1 == parts.size();
+      std::string candidate = folder + parts[i];
+      std::string found;
+      if (Exists(candidate)) {
+        found = parts[i];
+      } else if (!FindFolded(folder, parts[i], &found)) {
+        if (last && missing_last && Exists(folder)) {
+          *path = folder;
+          *missing_last = parts[i];
+          return true;
+        }
+        return false;
+      }
+      if (last) {
+        if (missing_last) {
+          *path = folder;
+          *missing_last = found;
+        } else {
+          *path = folder + found;
+        }
+        return true;
+      }
+      folder += found + "/";
+    }
+    return false;
+  }
+
+  bool ResolveForCreate(const char* name, std::string* folder, std::string* target) {
+    std::string last;
+    if (!Resolve(name, folder, &last)) return false;
+    struct stat st;
+    if (::stat(folder->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    *target = *folder + last;
+    return true;
+  }
+
+  std::string TempNameFor(const std::string& target) {
+    size_t slash = target.find_last_of('/');
+    static std::atomic<uint32_t> counter{0};
+    return target.substr(0, slash + 1) + ".~" + target.substr(slash + 1) + "." + std::to_string(::getpid()) +
+           "." + std::to_string(counter++);
+  }
+
+  void Forget(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listings_.erase(folder);
+  }
+
+  std::mutex mutex_;
+  std::string base_dir_;
+  bool have_base_dir_ = false;
+  std::unordered_map<std::string, Listing> listings_;
+};
+
+PosixFileSystem posix_file_system;
+FileSystem* installed = &posix_file_system;
+
+}  // namespace
+
+FileSystem& GetFileSystem() { return *installed; }
+void SetFileSystem(FileSystem* fs) { installed = fs ? fs : &posix_file_system; }
+
+bool SjisToUtf8(std::string_view sjis, std::string* utf8) { return Convert(converters.ToUtf8(), sjis, utf8); }
+bool Utf8ToSjis(std::string_view utf8, std::string* sjis) { return Convert(converters.ToSjis(), utf8, sjis); }
+
+bool SjisToUtf16(std::string_view sjis, std::u16string* utf16) {
+  std::string bytes;
+  if (!Convert(converters.SjisToWide(), sjis, &bytes)) return false;
+  utf16->resize(bytes.size() / 2);
+  for (size_t i = 0; i < utf16->size(); ++i)
+    (*utf16)[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+  return true;
+}
+
+bool Utf16ToSjis(std::u16string_view utf16, std::string* sjis) {
+  std::string bytes(utf16.size() * 2, '\0');
+  for (size_t i = 0; i < utf16.size(); ++i) {
+    bytes[2 * i] = static_cast<char>(utf16[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<char>(utf16[i] >> 8);
+  }
+  return Convert(converters.WideToSjis(), bytes, sjis);
+}
+
+}  // namespace platform
