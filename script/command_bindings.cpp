@@ -1,6 +1,8 @@
 // The one place that fills the command table's handler slots: each module
 // that owns commands adds a call to its binding routine here.
 #include "script/command_table.h"
+#include "script/compiler.h"
 
 void CmdBindAll() {
+  CmpBindCommands();
 }
