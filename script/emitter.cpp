@@ -23,7 +23,8 @@ struct StaticInit {
   ~StaticInit() { ScrCompilerReset(); }
 } g_static_init;
 
-// Grows a zero-filled array to hold at least `need` entries.
+// Grows an output array to hold at least `need` entries. Entries are always
+// written before they count, so the new room is not cleared.
 template <typename T, typename N>
 bool Grow(T*& base, N& capacity, int64_t need) {
   if (need <= capacity) return true;
@@ -32,7 +33,6 @@ bool Grow(T*& base, N& capacity, int64_t need) {
   if (cap > 0x7FFFFFF0 / static_cast<int64_t>(sizeof(T))) return false;
   T* grown = static_cast<T*>(std::realloc(base, static_cast<size_t>(cap) * sizeof(T)));
   if (!grown) return false;
-  std::memset(grown + capacity, 0, static_cast<size_t>(cap - capacity) * sizeof(T));
   base = grown;
   capacity = static_cast<N>(cap);
   return true;
@@ -116,10 +116,10 @@ void ScrCompileMessage(const char* format, ...) {
 }
 
 int ScrCompilerAllocate(int32_t length) {
+  // A first guess from the source length; the arrays grow when it is short.
   const int64_t len = length > 0 ? length : 0;
-  const int64_t rounded = (len + 7) / 8 * 8 + 8;
-  return Grow(C.pool, C.poolCapacity, rounded) && Grow(C.labels, C.labelCapacity, (len + 15) / 16 * 8 + 8) &&
-         Grow(C.blocks, C.blockCapacity, rounded) && Grow(C.code, C.codeCapacity, rounded);
+  return Grow(C.pool, C.poolCapacity, len / 4 + 64) && Grow(C.labels, C.labelCapacity, len / 64 + 16) &&
+         Grow(C.blocks, C.blockCapacity, len / 64 + 16) && Grow(C.code, C.codeCapacity, len / 4 + 64);
 }
 
 uint32_t ScrPoolPut(const char* bytes, uint32_t count) {

@@ -61,22 +61,31 @@ void ScrCommandIndexBuild() {
   x.built = true;
 }
 
-int ScrTokenLen(const char* p) {
+namespace {
+
+// ScrTokenLen, but counting no further than `cap` bytes: the lookup needs no
+// more than the longest name, and long runs of symbols must not make it
+// quadratic.
+int TokenLenCapped(const char* p, int cap) {
   const uint8_t c = static_cast<uint8_t>(p[0]);
   if (c == 0 || ScrIsSpace(c) || ScrIsLeadByte(c) || ScrIsDigit(c)) return 0;
   int n = 0;
   if (ScrIsLetter(c) || c == '_') {
     n = 1;
-    while (ScrIsWordByte(static_cast<uint8_t>(p[n]))) ++n;
+    while (n < cap && ScrIsWordByte(static_cast<uint8_t>(p[n]))) ++n;
   } else if (c == '\\' || c == '%') {
-    while (p[n] != '(' && IsSymbolByte(static_cast<uint8_t>(p[n]))) ++n;
-    while (ScrIsWordByte(static_cast<uint8_t>(p[n]))) ++n;
+    while (n < cap && p[n] != '(' && IsSymbolByte(static_cast<uint8_t>(p[n]))) ++n;
+    while (n < cap && ScrIsWordByte(static_cast<uint8_t>(p[n]))) ++n;
   } else {
-    while (IsSymbolByte(static_cast<uint8_t>(p[n]))) ++n;
+    while (n < cap && IsSymbolByte(static_cast<uint8_t>(p[n]))) ++n;
   }
-  if (p[n] == '(') ++n;
+  if (n < cap && p[n] == '(') ++n;
   return n;
 }
+
+}  // namespace
+
+int ScrTokenLen(const char* p) { return TokenLenCapped(p, 0x7FFFFFFF); }
 
 int ScrIdentLen(const char* p) {
   int n = 0;
@@ -90,7 +99,7 @@ int ScrIdentLen(const char* p) {
 
 int ScrFindCommand(int* record, uint32_t mask, const char* p) {
   if (!g_index.built) ScrCommandIndexBuild();
-  const int n = ScrTokenLen(p);
+  const int n = TokenLenCapped(p, g_index.maxLen + 1);
   const int top = n < g_index.maxLen ? n : g_index.maxLen;
   uint32_t prefixHash[kMaxName + 1];
   prefixHash[0] = 0;
