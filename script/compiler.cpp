@@ -56,11 +56,7 @@ const char* EmitNumber(const char* p) {
   char* end = nullptr;
   errno = 0;
   const unsigned long long v = std::strtoull(p, &end, 0);
-  const bool overflow64 = errno == ERANGE;
-  uint32_t value;
-  if (!overflow64 && v <= 0x7FFFFFFFull) value = static_cast<uint32_t>(v);
-  else if (!overflow64 && v <= 0xFFFFFFFFull) value = static_cast<uint32_t>(v);
-  else value = 0xFFFFFFFFu;
+  const uint32_t value = (errno == ERANGE || v > 0xFFFFFFFFull) ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
   EmitInt(static_cast<int32_t>(value));
   return end > p ? end : p + 1;
 }

@@ -1,0 +1,103 @@
+// Whole-engine runs of Shift-JIS script sources through qex-headless: the
+// start script is compiled on load, runs, and leaves its results in the
+// registers; the second run loads the compiled file the first one wrote.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kHeadless = fs::path(QEX_BINARY_DIR) / "tools" / "qex-headless";
+const fs::path kScripts = fs::path(QEX_SOURCE_DIR) / "tests" / "script" / "scripts";
+
+struct RunResult {
+  bool ran = false;
+  std::vector<int32_t> regs;
+};
+
+// Runs `script` as the start script of an otherwise empty game folder.
+RunResult RunScript(const fs::path& game, int frames) {
+  RunResult result;
+  const fs::path regs = game / "regs.bin";
+  fs::remove(regs);
+  const std::string command = kHeadless.string() + " --frames " + std::to_string(frames) + " --regs " +
+                              regs.string() + " " + game.string() + " > " + (game / "out.txt").string() + " 2>&1";
+  std::system(command.c_str());
+  std::ifstream in(regs, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() != 5000 * 4) return result;
+  result.regs.resize(5000);
+  std::memcpy(result.regs.data(), bytes.data(), bytes.size());
+  result.ran = true;
+  return result;
+}
+
+fs::path MakeGame(const std::string& scriptName) {
+  const fs::path game = fs::temp_directory_path() / ("qex_compiler_e2e_" + std::to_string(getpid()) + "_" + scriptName);
+  fs::remove_all(game);
+  fs::create_directories(game / "Script");
+  fs::copy_file(kScripts / scriptName, game / "Script" / "_system.qvs");
+  return game;
+}
+
+struct RegExpect {
+  int reg;
+  int32_t value;
+};
+
+void ExpectRegs(const RunResult& r, const std::vector<RegExpect>& want, const std::string& what) {
+  ASSERT_TRUE(r.ran) << what;
+  for (const RegExpect& w : want) EXPECT_EQ(r.regs[w.reg], w.value) << what << ": register " << w.reg;
+}
+
+std::string StringReg(const RunResult& r, int reg) {
+  return std::string(reinterpret_cast<const char*>(&r.regs[reg]));
+}
+
+void RunTwice(const std::string& script, const std::vector<RegExpect>& want, void (*more)(const RunResult&)) {
+  if (!fs::exists(kHeadless)) GTEST_SKIP() << "no qex-headless";
+  const fs::path game = MakeGame(script);
+  const RunResult first = RunScript(game, 4);
+  ExpectRegs(first, want, script + " from source");
+  if (more && first.ran) more(first);
+  // The compiled file written on the first load is used on the second.
+  ASSERT_TRUE(fs::exists(game / "ScrBin" / "_system.qvx")) << script;
+  fs::remove(game / "Script" / "_system.qvs");
+  const RunResult second = RunScript(game, 4);
+  ExpectRegs(second, want, script + " compiled");
+  if (second.ran) {
+    EXPECT_EQ(first.regs, second.regs);
+  }
+  fs::remove_all(game);
+}
+
+TEST(CompilerEndToEnd, PrecedenceAssociativityAndFolding) {
+  RunTwice("compiler_expressions.qvs",
+           {{100, 7}, {101, 5}, {102, 0}, {103, 26}, {104, 8}, {105, 11}, {106, 6}, {107, 0},
+            {108, 1}, {109, 0}, {110, 9}, {111, 9}, {112, 21}, {113, -3}, {114, -1}, {115, 2147483640},
+            {120, 7}, {121, 5}, {122, 0}, {123, 8}, {124, 6}, {125, 21}, {126, 1}, {127, 9}, {128, 9}},
+           nullptr);
+}
+
+TEST(CompilerEndToEnd, NumbersStringsLocalsAndIndexedRegisters) {
+  RunTwice("compiler_values.qvs",
+           {{130, 8}, {131, 16}, {132, -1}, {133, INT32_MIN}, {134, INT32_MIN}, {135, 12345},
+            {140, 6}, {153, 77}, {160, 77}, {161, 5}, {162, 8}, {173, 44}},
+           [](const RunResult& r) {
+             EXPECT_EQ(StringReg(r, 200), "a\"b\nc");
+             EXPECT_EQ(StringReg(r, 210), "\x82\xA0\\\x82\xA2");
+             EXPECT_EQ(StringReg(r, 220), "xqy");
+           });
+}
+
+}  // namespace
