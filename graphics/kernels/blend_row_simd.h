@@ -28,6 +28,19 @@ struct V128 {
   static T Set64(uint64_t v) { return _mm_set1_epi64x(static_cast<long long>(v)); }
   static T Lo(T v) { return _mm_unpacklo_epi8(v, Zero()); }
   static T Hi(T v) { return _mm_unpackhi_epi8(v, Zero()); }
+  static T Lo8(T v) { return _mm_unpacklo_epi8(Zero(), v); }  // channel << 8
+  static T Hi8(T v) { return _mm_unpackhi_epi8(Zero(), v); }
+  static T MulHi(T a, T b) { return _mm_mulhi_epu16(a, b); }
+  static T Shl8(T a) { return _mm_slli_epi16(a, 8); }
+  static T Mask16(T a, int m) { return _mm_and_si128(a, _mm_set1_epi16(static_cast<short>(m))); }
+  static T Or(T a, T b) { return _mm_or_si128(a, b); }
+  static T AddSatU8(T a, T b) { return _mm_adds_epu8(a, b); }
+  static T SubSatU8(T a, T b) { return _mm_subs_epu8(a, b); }
+  // The alpha byte of each pixel in both 16-bit halves of that pixel.
+  static T AlphaPair(T s) {
+    T a = _mm_srli_epi32(s, 24);
+    return _mm_or_si128(a, _mm_slli_epi32(a, 16));
+  }
   static T Pack(T lo, T hi) { return _mm_packus_epi16(lo, hi); }
   static T Mul(T a, T b) { return _mm_mullo_epi16(a, b); }
   static T Shr1(T a) { return _mm_srli_epi16(a, 1); }
@@ -59,6 +72,19 @@ struct V256 {
   static T Set64(uint64_t v) { return _mm256_set1_epi64x(static_cast<long long>(v)); }
   static T Lo(T v) { return _mm256_unpacklo_epi8(v, Zero()); }
   static T Hi(T v) { return _mm256_unpackhi_epi8(v, Zero()); }
+  static T Lo8(T v) { return _mm256_unpacklo_epi8(Zero(), v); }
+  static T Hi8(T v) { return _mm256_unpackhi_epi8(Zero(), v); }
+  static T MulHi(T a, T b) { return _mm256_mulhi_epu16(a, b); }
+  static T Shl8(T a) { return _mm256_slli_epi16(a, 8); }
+  static T Mask16(T a, int m) { return _mm256_and_si256(a, _mm256_set1_epi16(static_cast<short>(m))); }
+  static T Or(T a, T b) { return _mm256_or_si256(a, b); }
+  static T AddSatU8(T a, T b) { return _mm256_adds_epu8(a, b); }
+  static T SubSatU8(T a, T b) { return _mm256_subs_epu8(a, b); }
+  static T AlphaPair(T s) {
+    const T pick = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
+                                    3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+    return _mm256_shuffle_epi8(s, pick);
+  }
   static T Pack(T lo, T hi) { return _mm256_packus_epi16(lo, hi); }
   static T Mul(T a, T b) { return _mm256_mullo_epi16(a, b); }
   static T Shr1(T a) { return _mm256_srli_epi16(a, 1); }
@@ -98,15 +124,15 @@ void RowSimd(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st)
   }
   const T zero = V::Zero();
   const T one = V::Set16(1);
-  const T v255 = V::Set16(255);
   const T v256 = V::Set16(256);
   const T alphaBits = V::Set32(0xFF000000u);
   const T keyValue = V::Set32(st.key);
   const T factor = V::Set64(Lanes4(st.factor, st.factor, st.factor, 128));
   const T tone = V::Set64(Lanes4(st.tone[0], st.tone[1], st.tone[2], st.tone[3]));
   const T levelPlus1 = V::Set16(st.level + 1);
-  const T levelF = V::Set16((st.level + 1) >> 1);
-  const T levelG = V::Set16((256 - st.level) >> 1);
+  const T level2f = V::Set16(((st.level + 1) >> 1) * 2);
+  const T even = V::Set16(0x1FE);
+  const bool fullLevel = st.level == 255;
   // Without a tone on alpha the stepped alpha is the source alpha, so whole
   // runs of transparent (or, for mode 0, opaque) pixels can be told at once.
   const bool alphaKnown = !Ign && (!Step || st.tone[3] == 0);
@@ -130,46 +156,46 @@ void RowSimd(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st)
         }
       }
     }
-    T clo = V::Lo(s), chi = V::Hi(s);
+    // Each pixel is two 16-bit lanes; the even channels (blue, red) and the
+    // odd ones (green, alpha) are multiplied apart, each held as c << 8:
+    // mulhi(c << 8, 2f) = (c * f) >> 7 exactly for a factor f = (w + 1) >> 1
+    // of at most 128, and 2 ((256 - w) >> 1) = 256 - 2f.
+    T c = s;
     if constexpr (Step) {
-      clo = V::Max(V::Min(V::AddSat(V::Shr7(V::Mul(clo, factor)), tone), v255), zero);
-      chi = V::Max(V::Min(V::AddSat(V::Shr7(V::Mul(chi, factor)), tone), v255), zero);
+      // Packing back to bytes clamps the stepped channels to 0..255.
+      c = V::Pack(V::AddSat(V::Shr7(V::Mul(V::Lo(s), factor)), tone),
+                  V::AddSat(V::Shr7(V::Mul(V::Hi(s), factor)), tone));
     }
     T res;
     T d = zero;
     if constexpr (Key || !(Ign && Mode == 0)) d = V::Load(dst + i);
     if constexpr (Ign && Mode == 0) {
-      res = V::Pack(clo, chi);
+      res = c;
     } else {
-      T flo, fhi, glo, ghi;
+      T f2;  // 2f in both lanes of each pixel
       if constexpr (Ign) {
-        flo = fhi = levelF;
-        glo = ghi = levelG;
+        f2 = level2f;
       } else {
-        T wlo = V::Alpha(clo), whi = V::Alpha(chi);
-        if constexpr (Mode != 0) {
-          wlo = V::Shr8(V::SubSatU(V::Mul(wlo, levelPlus1), one));
-          whi = V::Shr8(V::SubSatU(V::Mul(whi, levelPlus1), one));
+        T a = V::AlphaPair(c);
+        if constexpr (Mode == 0) {
+          f2 = V::And(V::Add(a, one), even);
+        } else if (fullLevel) {
+          // Level 255: w = max(a - 1, 0), so 2f is a rounded down to even.
+          f2 = V::And(a, even);
+        } else {
+          f2 = V::And(V::Add(V::Shr8(V::SubSatU(V::Mul(a, levelPlus1), one)), one), even);
         }
-        flo = V::Shr1(V::Add(wlo, one));
-        fhi = V::Shr1(V::Add(whi, one));
-        glo = V::Shr1(V::Sub(v256, wlo));
-        ghi = V::Shr1(V::Sub(v256, whi));
       }
-      T dlo = V::Lo(d), dhi = V::Hi(d);
-      T xlo = V::Shr7(V::Mul(clo, flo)), xhi = V::Shr7(V::Mul(chi, fhi));
-      T rlo, rhi;
-      if constexpr (Mode == 2) {
-        rlo = V::Add(dlo, xlo);
-        rhi = V::Add(dhi, xhi);
-      } else if constexpr (Mode == 3) {
-        rlo = V::Sub(dlo, xlo);
-        rhi = V::Sub(dhi, xhi);
+      T xe = V::MulHi(V::Shl8(c), f2), xo = V::MulHi(V::Mask16(c, 0xFF00), f2);
+      if constexpr (Mode == 2 || Mode == 3) {
+        T x = V::Or(xe, V::Shl8(xo));
+        res = Mode == 2 ? V::AddSatU8(d, x) : V::SubSatU8(d, x);
       } else {
-        rlo = V::Add(xlo, V::Shr7(V::Mul(dlo, glo)));
-        rhi = V::Add(xhi, V::Shr7(V::Mul(dhi, ghi)));
+        T g2 = V::Sub(v256, f2);
+        T ye = V::MulHi(V::Shl8(d), g2), yo = V::MulHi(V::Mask16(d, 0xFF00), g2);
+        // Each sum is at most 255, so the two halves never carry into each other.
+        res = V::Or(V::Add(xe, ye), V::Shl8(V::Add(xo, yo)));
       }
-      res = V::Pack(rlo, rhi);
     }
     if constexpr (Key) res = V::Select(keep, d, res);
     V::Store(dst + i, res);

@@ -1,0 +1,253 @@
+// The drawing kernels against pixman on the same 800x600 pages: straight
+// copy, per-pixel alpha, level, add, the scaled blit at three ratios and a
+// whole synthetic frame. pixman rounds differently, so this measures speed
+// only. After the runs it prints each pair's ratio (ours / pixman).
+//
+//   build/bench/bench_kernels [--benchmark_filter=REGEX] [--simd=scalar|sse2|avx2]
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "graphics/kernels/blend_row.h"
+#include "graphics/kernels/blt_table.h"
+#include "graphics/surface.h"
+
+#ifdef QEX_HAVE_PIXMAN
+#include <pixman.h>
+#endif
+
+namespace {
+
+constexpr int kPageW = 800, kPageH = 600;
+enum Slot { kBackground = 1, kPage = 2, kAlphaPage = 3, kSprite = 4, kWindow = 5, kHalf = 6, kDouble = 7, kOdd = 8 };
+
+// A 256x256 sprite: opaque inside a circle, a soft alpha edge, clear outside.
+uint32_t SpritePixel(int x, int y) {
+  double r = std::hypot(x - 127.5, y - 127.5);
+  int a = r < 100 ? 255 : (r > 128 ? 0 : static_cast<int>((128 - r) * 255 / 28));
+  uint32_t c = static_cast<uint32_t>((x * 7) & 0xFF) | static_cast<uint32_t>((y * 5) & 0xFF) << 8 | 0x400000u;
+  return static_cast<uint32_t>(a) << 24 | c;
+}
+
+void MakeSurface(int slot, int w, int h, uint32_t (*pixel)(int, int)) {
+  DXGLmakeSurf(slot, w, h, kSurfHeap);
+  DXGLSurf* s = DXGLSurfTable[slot];
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      reinterpret_cast<uint32_t*>(s->pixels + static_cast<ptrdiff_t>(y) * s->pitch)[x] = pixel(x, y);
+}
+
+void SetUpPages() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  MakeSurface(kBackground, kPageW, kPageH, [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x ^ y) * 0x010203u; });
+  MakeSurface(kPage, kPageW, kPageH, [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x + y); });
+  // Sprites tiled over a page: the mix of clear, opaque and soft pixels a layer has.
+  MakeSurface(kAlphaPage, kPageW, kPageH, [](int x, int y) { return SpritePixel(x & 255, y & 255); });
+  MakeSurface(kSprite, 256, 256, SpritePixel);
+  MakeSurface(kWindow, kPageW, 200, [](int x, int y) { return 0xB4000000u | static_cast<uint32_t>(x * 3 + y) * 0x010101u; });
+  MakeSurface(kHalf, 400, 300, [](int x, int y) { return SpritePixel(x & 255, y & 255); });
+  MakeSurface(kDouble, 1600, 1200, [](int x, int y) { return SpritePixel(x & 255, y & 255); });
+  MakeSurface(kOdd, 584, 438, [](int x, int y) { return SpritePixel(x & 255, y & 255); });
+}
+
+// The draw state of one layer.
+struct Layer {
+  uint32_t words[kChrRecFields] = {};
+  Layer(uint32_t drawBits, int32_t mode, int32_t level) {
+    BltChrSetInt(rec(), kChrDrawBits, static_cast<int32_t>(drawBits));
+    BltChrSetInt(rec(), kChrBrightness, 255);
+    BltChrSetInt(rec(), kChrLevel, level);
+    BltChrSetInt(rec(), kChrBlendMode, mode);
+  }
+  ChrRec* rec() { return reinterpret_cast<ChrRec*>(words); }
+};
+
+const int32_t kZeros[4] = {0, 0, 0, 0};
+
+void OursDraw(Layer& layer, int slot, int src, DXGLRect s, DXGLRect d) {
+  const DXGLRect clip{0, 0, kPageW, kPageH};
+  DXGLSurf* surf = DXGLSurfTable[src];
+  const DXGLRect srcClip{0, 0, surf->width, surf->height};
+  BltCurChr = layer.rec();
+  BltTablePtr[slot](kPage, &d, &clip, nullptr, src, &s, &srcClip, nullptr, 0, 0, 0, nullptr, kZeros, 0, 0xFFFFFF);
+}
+
+// Copy state, per-pixel alpha, level, add.
+Layer gCopy(0x10003, 0, 255), gAlpha(0, 0, 256), gLevel(0, 1, 128), gAdd(0, 2, 255);
+
+const int kSpriteX[12] = {0, 180, 360, 540, 30, 210, 390, 570, 60, 240, 420, 600};
+const int kSpriteY[12] = {0, 10, 20, 30, 150, 160, 170, 180, 300, 310, 320, 330};
+
+void BM_Copy_Ours(benchmark::State& state) {
+  SetUpPages();
+  for (auto _ : state) OursDraw(gCopy, 0, kBackground, {0, 0, kPageW, kPageH}, {0, 0, 0, 0});
+}
+void BM_Alpha_Ours(benchmark::State& state) {
+  SetUpPages();
+  for (auto _ : state) OursDraw(gAlpha, 0, kAlphaPage, {0, 0, kPageW, kPageH}, {0, 0, 0, 0});
+}
+void BM_Level_Ours(benchmark::State& state) {
+  SetUpPages();
+  for (auto _ : state) OursDraw(gLevel, 6, kAlphaPage, {0, 0, kPageW, kPageH}, {0, 0, 0, 0});
+}
+void BM_Add_Ours(benchmark::State& state) {
+  SetUpPages();
+  for (auto _ : state) OursDraw(gAdd, 6, kAlphaPage, {0, 0, kPageW, kPageH}, {0, 0, 0, 0});
+}
+void ScaledOurs(benchmark::State& state, int src, int w, int h) {
+  SetUpPages();
+  for (auto _ : state) OursDraw(gAlpha, 8, src, {0, 0, w, h}, {0, 0, kPageW, kPageH});
+}
+void BM_Scale2x_Ours(benchmark::State& state) { ScaledOurs(state, kHalf, 400, 300); }
+void BM_ScaleHalf_Ours(benchmark::State& state) { ScaledOurs(state, kDouble, 1600, 1200); }
+void BM_Scale137_Ours(benchmark::State& state) { ScaledOurs(state, kOdd, 584, 438); }
+void BM_Frame_Ours(benchmark::State& state) {
+  SetUpPages();
+  for (auto _ : state) {
+    OursDraw(gCopy, 0, kBackground, {0, 0, kPageW, kPageH}, {0, 0, 0, 0});
+    for (int i = 0; i < 12; ++i) OursDraw(gAlpha, 0, kSprite, {0, 0, 256, 256}, {kSpriteX[i], kSpriteY[i], 0, 0});
+    OursDraw(gAlpha, 0, kWindow, {0, 0, kPageW, 200}, {0, 400, 0, 0});
+  }
+}
+
+BENCHMARK(BM_Copy_Ours);
+BENCHMARK(BM_Alpha_Ours);
+BENCHMARK(BM_Level_Ours);
+BENCHMARK(BM_Add_Ours);
+BENCHMARK(BM_Scale2x_Ours);
+BENCHMARK(BM_ScaleHalf_Ours);
+BENCHMARK(BM_Scale137_Ours);
+BENCHMARK(BM_Frame_Ours);
+
+#ifdef QEX_HAVE_PIXMAN
+// pixman images over the very same pixels.
+pixman_image_t* Image(int slot) {
+  static std::map<int, pixman_image_t*> images;
+  auto it = images.find(slot);
+  if (it != images.end()) return it->second;
+  DXGLSurf* s = DXGLSurfTable[slot];
+  pixman_image_t* img = pixman_image_create_bits(PIXMAN_a8r8g8b8, s->width, s->height,
+                                                 reinterpret_cast<uint32_t*>(s->pixels), s->pitch);
+  images[slot] = img;
+  return img;
+}
+
+void BM_Copy_Pixman(benchmark::State& state) {
+  SetUpPages();
+  for (auto _ : state)
+    pixman_image_composite32(PIXMAN_OP_SRC, Image(kBackground), nullptr, Image(kPage), 0, 0, 0, 0, 0, 0, kPageW, kPageH);
+}
+void BM_Alpha_Pixman(benchmark::State& state) {
+  SetUpPages();
+  for (auto _ : state)
+    pixman_image_composite32(PIXMAN_OP_OVER, Image(kAlphaPage), nullptr, Image(kPage), 0, 0, 0, 0, 0, 0, kPageW, kPageH);
+}
+void BM_Level_Pixman(benchmark::State& state) {
+  SetUpPages();
+  pixman_color_t half = {0, 0, 0, 0x8080};
+  pixman_image_t* mask = pixman_image_create_solid_fill(&half);
+  for (auto _ : state)
+    pixman_image_composite32(PIXMAN_OP_OVER, Image(kAlphaPage), mask, Image(kPage), 0, 0, 0, 0, 0, 0, kPageW, kPageH);
+  pixman_image_unref(mask);
+}
+void BM_Add_Pixman(benchmark::State& state) {
+  SetUpPages();
+  for (auto _ : state)
+    pixman_image_composite32(PIXMAN_OP_ADD, Image(kAlphaPage), nullptr, Image(kPage), 0, 0, 0, 0, 0, 0, kPageW, kPageH);
+}
+void ScaledPixman(benchmark::State& state, int src, int w, int h) {
+  SetUpPages();
+  // A separate image, so the transform does not stick to the shared one.
+  DXGLSurf* s = DXGLSurfTable[src];
+  pixman_image_t* img = pixman_image_create_bits(PIXMAN_a8r8g8b8, s->width, s->height,
+                                                 reinterpret_cast<uint32_t*>(s->pixels), s->pitch);
+  pixman_transform_t t;
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(static_cast<double>(w) / kPageW),
+                              pixman_double_to_fixed(static_cast<double>(h) / kPageH));
+  pixman_image_set_transform(img, &t);
+  pixman_image_set_filter(img, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  for (auto _ : state)
+    pixman_image_composite32(PIXMAN_OP_OVER, img, nullptr, Image(kPage), 0, 0, 0, 0, 0, 0, kPageW, kPageH);
+  pixman_image_unref(img);
+}
+void BM_Scale2x_Pixman(benchmark::State& state) { ScaledPixman(state, kHalf, 400, 300); }
+void BM_ScaleHalf_Pixman(benchmark::State& state) { ScaledPixman(state, kDouble, 1600, 1200); }
+void BM_Scale137_Pixman(benchmark::State& state) { ScaledPixman(state, kOdd, 584, 438); }
+void BM_Frame_Pixman(benchmark::State& state) {
+  SetUpPages();
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, Image(kBackground), nullptr, Image(kPage), 0, 0, 0, 0, 0, 0, kPageW, kPageH);
+    for (int i = 0; i < 12; ++i) {
+      int w = std::min(256, kPageW - kSpriteX[i]), h = std::min(256, kPageH - kSpriteY[i]);
+      pixman_image_composite32(PIXMAN_OP_OVER, Image(kSprite), nullptr, Image(kPage), 0, 0, 0, 0, kSpriteX[i],
+                               kSpriteY[i], w, h);
+    }
+    pixman_image_composite32(PIXMAN_OP_OVER, Image(kWindow), nullptr, Image(kPage), 0, 0, 0, 0, 0, 400, kPageW, 200);
+  }
+}
+
+BENCHMARK(BM_Copy_Pixman);
+BENCHMARK(BM_Alpha_Pixman);
+BENCHMARK(BM_Level_Pixman);
+BENCHMARK(BM_Add_Pixman);
+BENCHMARK(BM_Scale2x_Pixman);
+BENCHMARK(BM_ScaleHalf_Pixman);
+BENCHMARK(BM_Scale137_Pixman);
+BENCHMARK(BM_Frame_Pixman);
+#endif
+
+// Keeps the console output and remembers each run's time per iteration.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    // One time per benchmark: the median when repetitions were asked for.
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      std::string name = r.benchmark_name();
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name != "median") continue;
+        name = name.substr(0, name.size() - std::string("_median").size());
+        medians[name] = true;
+      } else if (medians.count(name)) {
+        continue;
+      }
+      times[name] = r.GetAdjustedRealTime();
+    }
+  }
+  std::map<std::string, double> times;
+  std::map<std::string, bool> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BltInit();
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--simd=scalar") == 0) BltSetSimd(BltSimd::kScalar);
+    if (std::strcmp(argv[i], "--simd=sse2") == 0) BltSetSimd(BltSimd::kSse2);
+    if (std::strcmp(argv[i], "--simd=avx2") == 0) BltSetSimd(BltSimd::kAvx2);
+  }
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  static const char* const kNames[] = {"simd scalar", "simd sse2", "simd avx2"};
+  std::printf("\nours / pixman (%s; below 1.0 means ours is faster)\n", kNames[static_cast<int>(BltSimdInUse())]);
+  for (const auto& [name, ours] : reporter.times) {
+    const std::string suffix = "_Ours";
+    if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+    const std::string base = name.substr(0, name.size() - suffix.size());
+    auto it = reporter.times.find(base + "_Pixman");
+    if (it == reporter.times.end()) continue;
+    std::printf("  %-16s %6.2f\n", base.substr(3).c_str(), ours / it->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
