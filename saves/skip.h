@@ -11,3 +11,7 @@ extern uint32_t SkipWord;
 // Operation 1 ORs the bits in, 2 clears them, anything else replaces the
 // word; then the implied bits follow the skip and auto bits.
 void ISkipApply(uint32_t bits, int operation);
+
+struct ChrRec;
+// The record of the task that replays a page in seek mode, null when none.
+extern ChrRec* SeekChr;

@@ -2,6 +2,7 @@
 #include "saves/skip.h"
 
 uint32_t SkipWord;
+ChrRec* SeekChr;
 
 void ISkipApply(uint32_t bits, int operation) {
   if (operation == 1) {

@@ -2,7 +2,9 @@
 // that owns commands adds a call to its binding routine here.
 #include "script/command_table.h"
 #include "script/compiler.h"
+#include "script/interpreter.h"
 
 void CmdBindAll() {
   CmpBindCommands();
+  CmdBindRunAt(kOpStatementEnd, VMStatementEnd);
 }

@@ -1,5 +1,8 @@
 // The interpreter: runs one task's compiled code from a position until a run
-// handler yields, ends the task or stops the machine.
+// handler yields, ends the task or stops the machine. Run handlers read their
+// operands strictly in order with VMgetInt / VMgetStr / VMgetRaw (all reads
+// before any push: pushes overwrite the operands) and report through
+// registers, the operand stack and VMStatus.
 #pragma once
 
 #include <cstdint>
@@ -15,3 +18,50 @@ struct VMOperandStack {
   int32_t count;  // 0-256
 };
 extern VMOperandStack VMOpStack;
+
+// VMStatus bits.
+constexpr uint32_t kVMYield = 0x01;   // the task is done for this frame
+constexpr uint32_t kVMEnded = 0x40;   // the task has ended (a character task left the run list)
+constexpr uint32_t kVMFatal = 0x80;   // stop the program
+constexpr uint32_t kVMJump = 0x100;   // go on at VMJumpPc
+constexpr uint32_t kVMRepeat = 0x200; // run the same statement again, operands included
+constexpr uint32_t kVMWait = kVMYield | kVMRepeat;
+
+extern uint32_t VMStatus;
+extern VMPos VMJumpPc;  // first cell of the running statement; a jumping handler's target
+extern VMPos VMNextPc;  // the cell after the running command (the return position of calls)
+
+// Runs the running task (CurTask, CurChr, CurScriptId) from pos; returns where
+// it goes on and stores the final status. A position past the last cell ends
+// the task (0x40; a character task leaves the run list).
+VMPos VMrun(VMPos pos, uint32_t* status);
+
+ArgCursor* VMgetInt(ArgCursor* cursor, int32_t* value);
+// A string operand's text, or string register n for a number n; cut to size - 1 bytes.
+ArgCursor* VMgetStr(ArgCursor* cursor, char* buffer, int size);
+ArgCursor* VMgetRaw(ArgCursor* cursor, VMInsn* cell);
+ArgCursor* VMpushInt(ArgCursor* cursor, int32_t value);
+ArgCursor* VMpushRegRef(ArgCursor* cursor, int32_t n);
+ArgCursor* VMpushLocalRef(ArgCursor* cursor, int32_t n);
+// The pool text of a string operand cell of the running script, or null.
+const char* VMOperandText(const VMInsn& cell);
+// While the compiler folds constants it points string operands at its own
+// pool (null pool: back to the running script's).
+void VMSetStringPool(const char* pool, uint32_t size);
+
+// 1 while a page is replayed in seek mode and the running task is the seeking
+// one: handlers with the guard return right after reading their operands.
+int VMSeekGuard();
+
+// Code position of a label in a loaded script (null label: the first label,
+// or the code start); 0 when missing ("Label label not found.\n" with report).
+VMPos LabelFind(int id, const char* label, int report);
+// Loads file and finds the label; the id goes to *id (may be null) on success.
+VMPos ExtLabelFind(int* id, const char* file, const char* label, int report);
+// The run handler of ";": empties the operand stack.
+ArgCursor* VMStatementEnd(ArgCursor* cursor);
+
+// A script fault: modal box with the text, caption "QEX", OK only.
+void VMFaultBox(const char* text);
+
+void VMInterpreterReset();  // empty stack, status and positions (tests)

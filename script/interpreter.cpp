@@ -1,0 +1,243 @@
+#include "script/interpreter.h"
+
+#include <climits>
+#include <cstring>
+
+#include "core/app.h"
+#include "core/window.h"
+#include "saves/skip.h"
+#include "script/registers.h"
+#include "script/script_cache.h"
+#include "script/tasks.h"
+
+VMOperandStack VMOpStack;
+uint32_t VMStatus;
+VMPos VMJumpPc;
+VMPos VMNextPc;
+
+namespace {
+
+const char* CompilePool;  // while the compiler folds, string operands are its pool's
+uint32_t CompilePoolSize;
+
+// Truncation toward zero as the x86 conversion does it: NaN and values out of
+// range give INT_MIN rather than undefined behaviour.
+int32_t FloatBitsToInt(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  if (!(f > -2147483904.0f && f < 2147483648.0f)) return INT_MIN;
+  return static_cast<int32_t>(f);
+}
+
+int32_t RegValue(int32_t n) { return (n >= 0 && n < kRegCount) ? Reg[n] : 0; }
+
+int32_t LocalValue(int32_t n) {
+  if (n < 0 || n >= kLocalVarCount || CurTask < 0 || CurTask >= kLocalVarRows) return 0;
+  return LocalVar[CurTask][n];
+}
+
+// The next operand cell, or null past the last one; advances the cursor.
+const VMInsn* NextOperand(ArgCursor* c) {
+  auto next = static_cast<int8_t>(c->next);
+  auto count = static_cast<int8_t>(c->count);
+  if (next >= count) return nullptr;
+  c->next = static_cast<uint8_t>(next + 1);
+  int index = VMOpStack.count + next;
+  if (index < 0 || index >= kVMOpStackSize) return nullptr;
+  return &VMOpStack.cells[index];
+}
+
+void CopyStringRegister(int32_t n, char* buffer, int size) {
+  if (n < 0 || n >= kRegCount) {
+    buffer[0] = '\0';
+    return;
+  }
+  const char* bytes = reinterpret_cast<const char*>(Reg) + 4 * n;
+  int room = kRegCount * 4 - 4 * n;  // a string register ends at the file's end at the latest
+  int i = 0;
+  while (i < size - 1 && i < room && bytes[i]) {
+    buffer[i] = bytes[i];
+    ++i;
+  }
+  buffer[i] = '\0';
+}
+
+ArgCursor* Push(ArgCursor* c, uint16_t opcode, int32_t value) {
+  if (VMOpStack.count < kVMOpStackSize) {
+    VMOpStack.cells[VMOpStack.count++] = VMInsn{kRelocPlain, 0, opcode, static_cast<uint32_t>(value)};
+  }
+  return c;
+}
+
+// The task cannot go on: a character task leaves the run list.
+uint32_t EndTask() {
+  if (CurTask >= 0 && CurTask < kChrMain) ChrStopScript(CurTask);
+  return kVMEnded;
+}
+
+}  // namespace
+
+void VMSetStringPool(const char* pool, uint32_t size) {
+  CompilePool = pool;
+  CompilePoolSize = size;
+}
+
+const char* VMOperandText(const VMInsn& cell) {
+  if (cell.opcode != kOperandString || cell.value == kScrNone) return nullptr;
+  if (CompilePool) return cell.value < CompilePoolSize ? CompilePool + cell.value : nullptr;
+  const ScrSlot* s = ScrSlotLoaded(CurScriptId);
+  return s ? ScrImagePoolString(s->view, cell.value) : nullptr;
+}
+
+ArgCursor* VMgetInt(ArgCursor* c, int32_t* value) {
+  const VMInsn* cell = NextOperand(c);
+  if (!cell) return c;
+  int32_t v;
+  switch (cell->opcode) {
+    case kOperandInt: v = static_cast<int32_t>(cell->value); break;
+    case kOperandFloat: v = FloatBitsToInt(cell->value); break;
+    case kOperandReg: v = RegValue(static_cast<int32_t>(cell->value)); break;
+    case kOperandRegFloat: v = FloatBitsToInt(static_cast<uint32_t>(RegValue(static_cast<int32_t>(cell->value)))); break;
+    case kOperandLocal: v = LocalValue(static_cast<int32_t>(cell->value)); break;
+    case kOperandLocalFloat: v = FloatBitsToInt(static_cast<uint32_t>(LocalValue(static_cast<int32_t>(cell->value)))); break;
+    default: return c;  // strings and placeholders are consumed, nothing written
+  }
+  if (value) *value = v;
+  return c;
+}
+
+ArgCursor* VMgetStr(ArgCursor* c, char* buffer, int size) {
+  const VMInsn* cell = NextOperand(c);
+  if (!cell || !buffer || size < 1) return c;
+  auto n = static_cast<int32_t>(cell->value);
+  switch (cell->opcode) {
+    case kOperandString: {
+      const char* text = VMOperandText(*cell);
+      if (!text) text = "";
+      int i = 0;
+      while (i < size - 1 && text[i]) {
+        buffer[i] = text[i];
+        ++i;
+      }
+      buffer[i] = '\0';
+      break;
+    }
+    case kOperandInt: CopyStringRegister(n, buffer, size); break;
+    case kOperandFloat: CopyStringRegister(FloatBitsToInt(cell->value), buffer, size); break;
+    case kOperandReg: CopyStringRegister(RegValue(n), buffer, size); break;
+    case kOperandRegFloat: CopyStringRegister(FloatBitsToInt(static_cast<uint32_t>(RegValue(n))), buffer, size); break;
+    case kOperandLocal: CopyStringRegister(LocalValue(n), buffer, size); break;
+    case kOperandLocalFloat: CopyStringRegister(FloatBitsToInt(static_cast<uint32_t>(LocalValue(n))), buffer, size); break;
+    default: break;  // a placeholder: nothing
+  }
+  return c;
+}
+
+ArgCursor* VMgetRaw(ArgCursor* c, VMInsn* out) {
+  const VMInsn* cell = NextOperand(c);
+  if (cell && out) *out = *cell;
+  return c;
+}
+
+ArgCursor* VMpushInt(ArgCursor* c, int32_t value) { return Push(c, kOperandInt, value); }
+ArgCursor* VMpushRegRef(ArgCursor* c, int32_t n) { return Push(c, kOperandReg, n); }
+ArgCursor* VMpushLocalRef(ArgCursor* c, int32_t n) { return Push(c, kOperandLocal, n); }
+
+ArgCursor* VMStatementEnd(ArgCursor* c) {
+  VMOpStack.count = 0;
+  return c;
+}
+
+int VMSeekGuard() { return (SkipWord & 0x2) && CurChr && CurChr == SeekChr; }
+
+void VMFaultBox(const char* text) { SysMessageBox(MainWnd, text, "QEX", 0 /* OK only */); }
+
+VMPos VMrun(VMPos pos, uint32_t* status) {
+  VMStatus = 0;
+  if (status) *status = 0;
+  for (;;) {
+    if (!EngineActive) {
+      if (status) *status = kVMFatal;
+      return pos;
+    }
+    const ScrSlot* s = ScrSlotLoaded(CurScriptId);
+    int32_t cells = s ? s->view.codeCount : 0;
+    VMJumpPc = pos;
+    const VMPos start = pos;
+    // Operands up to the command; a script that ends first ends the task.
+    while (pos >= 1 && pos <= cells && VMIsOperand(ScrCell(s, pos).opcode)) {
+      if (VMOpStack.count < kVMOpStackSize) VMOpStack.cells[VMOpStack.count++] = ScrCell(s, pos);
+      ++pos;
+    }
+    if (pos < 1 || pos > cells) {
+      VMStatus = EndTask();
+      if (status) *status = VMStatus;
+      return pos;
+    }
+    const VMInsn cmd = ScrCell(s, pos);
+    VMStatus = 0;
+    VMNextPc = pos + 1;
+    const CmdRec& rec = CmdTable[cmd.opcode];  // opcodes were checked when the image loaded
+    if (rec.run) {
+      int n = cmd.argCount + rec.leftOperands;
+      // The stack never underflows: operands that are not there read as missing.
+      if (n > VMOpStack.count) n = VMOpStack.count;
+      VMOpStack.count -= n;
+      ArgCursor cursor{0, static_cast<uint8_t>(n), cmd.opcode, cmd.value};
+      rec.run(&cursor);
+    }
+    if (VMStatus & kVMJump) {
+      pos = VMJumpPc;
+    } else if (VMStatus & kVMRepeat) {
+      pos = start;
+    } else {
+      pos = VMNextPc;
+    }
+    if (VMStatus & 0xFDu) {
+      if (status) *status = VMStatus;
+      return pos;
+    }
+  }
+}
+
+VMPos LabelFind(int id, const char* label, int report) {
+  const ScrSlot* s = ScrSlotLoaded(id);
+  if (!s) {
+    if (report) VMFaultBox("Label src_buf not found.\n");
+    return 0;
+  }
+  if (!label) {
+    if (s->view.labelCount > 0) {
+      VMPos first = VMPosFromOffset(ScrImageLabel(s->view, 0).codeOffset);
+      if (first) return first;
+    }
+    return VMPosFromCell(0);
+  }
+  int32_t pos = 0;
+  if (!ScrHashFind(&s->labelHash, label, ScrLabelIdentLen(label), &pos) || pos == 0) {
+    if (report) VMFaultBox("Label label not found.\n");
+    return 0;
+  }
+  return pos;
+}
+
+VMPos ExtLabelFind(int* id, const char* file, const char* label, int report) {
+  int k = ScrLoad(file);
+  if (!k) {
+    if (report) VMFaultBox("ExtLabel file not found.\n");
+    return 0;
+  }
+  VMPos p = LabelFind(k, label, report);
+  if (!p) return 0;
+  if (id) *id = k;
+  return p;
+}
+
+void VMInterpreterReset() {
+  std::memset(&VMOpStack, 0, sizeof VMOpStack);
+  VMStatus = 0;
+  VMJumpPc = 0;
+  VMNextPc = 0;
+  CompilePool = nullptr;
+  CompilePoolSize = 0;
+}
