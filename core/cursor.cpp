@@ -1,12 +1,11 @@
 #include "core/cursor.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/action_map.h"
+#include "core/file.h"
 #include "saves/global_save.h"
 #include "text/message_window.h"
 
@@ -180,72 +179,20 @@ bool ReadAni(const uint8_t* p, size_t size, platform::CursorPicture* out) {
 
 // ---- finding cursor files -------------------------------------------------
 
-// A loose file under the program folder, each component matched exactly or
-// else without ASCII case; '\' separates components except after a lead byte.
-bool FindLoose(const std::string& name, std::filesystem::path* found) {
-  namespace fs = std::filesystem;
-  std::vector<std::string> parts;
-  std::string part;
-  for (size_t i = 0; i < name.size(); ++i) {
-    uint8_t b = static_cast<uint8_t>(name[i]);
-    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
-      part += name[i];
-      if (i + 1 < name.size()) part += name[++i];
-      continue;
-    }
-    if (b == '\\' || b == '/') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-      continue;
-    }
-    part += name[i];
-  }
-  if (!part.empty()) parts.push_back(part);
-  if (parts.empty()) return false;
-  auto fold = [](std::string s) {
-    for (size_t i = 0; i < s.size(); ++i) {
-      uint8_t b = static_cast<uint8_t>(s[i]);
-      if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
-        ++i;
-      } else if (b >= 'A' && b <= 'Z') {
-        s[i] = static_cast<char>(b + 32);
-      }
-    }
-    return s;
-  };
-  fs::path at = ".";
-  std::error_code ec;
-  for (size_t k = 0; k < parts.size(); ++k) {
-    fs::path exact = at / parts[k];
-    if (fs::exists(exact, ec)) {
-      at = exact;
-      continue;
-    }
-    bool matched = false;
-    std::string want = fold(parts[k]);
-    for (fs::directory_iterator it(at, ec), stop; !ec && it != stop; it.increment(ec)) {
-      if (fold(it->path().filename().string()) == want) {
-        at = it->path();
-        matched = true;
-        break;
-      }
-    }
-    if (!matched) return false;
-  }
-  if (!fs::is_regular_file(at, ec)) return false;
-  *found = at;
-  return true;
-}
+// A loose file under the program folder; cursor files never come from the archives.
+bool FindLoose(const std::string& name) { return FileExistsA(name.c_str(), 0, 0) != 0; }
 
-bool ReadWhole(const std::filesystem::path& path, std::vector<uint8_t>* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  std::streamoff n = in.tellg();
-  if (n < 0 || n > (16 << 20)) return false;
-  in.seekg(0);
-  bytes->resize(static_cast<size_t>(n));
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes->data()), n));
+bool ReadWhole(const std::string& name, std::vector<uint8_t>* bytes) {
+  uint32_t size = 0;
+  FileHandle h = FileOpenA(name.c_str(), 0, 0, 1, 0, &size);
+  if (h == kNoFile) return false;
+  bool ok = size <= (16u << 20);
+  if (ok) {
+    bytes->resize(size);
+    ok = FileHandleRead(h, bytes->data(), size) == static_cast<int64_t>(size);
+  }
+  FileClose(h);
+  return ok;
 }
 
 bool EqualNoCase(const char* a, const char* b) {
@@ -307,12 +254,11 @@ void CurLoad(const char* name) {
   work = work.substr(0, dot + 1) + (IGblFlgTest(11) ? "ANI" : "OVL");
 
   std::string candidate;
-  std::filesystem::path found;
   bool ok = false;
   for (;;) {
     for (const std::string& path : {work, "Cursor\\" + work}) {
       candidate = path;
-      if (FindLoose(path, &found)) {
+      if (FindLoose(path)) {
         ok = true;
         break;
       }
@@ -333,7 +279,7 @@ void CurLoad(const char* name) {
   std::vector<uint8_t> bytes;
   platform::CursorPicture picture;
   int handle = 0;
-  if (ok && ReadWhole(found, &bytes) && CurReadFile(bytes.data(), bytes.size(), &picture)) {
+  if (ok && ReadWhole(candidate, &bytes) && CurReadFile(bytes.data(), bytes.size(), &picture)) {
     handle = cursors.Create(picture);
   }
   DropLoaded();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file.h"
 #include "saves/global_save.h"
 #include "tests/core/input_fixture.h"
 
@@ -90,20 +91,19 @@ class CursorTest : public InputTest {
     dir = fs::temp_directory_path() / ("qex_cursor_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "Cursor");
-    old = fs::current_path();
-    fs::current_path(dir);
+    FileSetBaseDir(dir.c_str());
   }
   void TearDown() override {
     CursorReset();
     IGblFlgOff(11);
-    fs::current_path(old);
+    FileSetBaseDir("");
     fs::remove_all(dir);
     InputTest::TearDown();
   }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
-  fs::path dir, old;
+  fs::path dir;
 };
 
 TEST_F(CursorTest, ReadsStaticCursorWithMaskAndHotSpot) {
