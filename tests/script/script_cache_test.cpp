@@ -161,3 +161,39 @@ TEST_F(ScriptCache, HashTableShadowsAndRefusesWhenFull) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptCache, AnotherTablesFileIsCompiledAgainFromItsSource) {
+  QvxWriter w;
+  w.Label("old");
+  w.Add(End());
+  WriteQvx("story", w.Bytes(0x04AE01A8));
+  std::filesystem::create_directories(dir_ + "/Script");
+  std::ofstream(dir_ + "/Script/story.qvs") << ":fresh\nWait 3\n";
+
+  int id = ScrLoad("story.qvs");
+  ASSERT_NE(id, 0);
+  const ScrSlot* s = ScrSlotLoaded(id);
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(s->source, nullptr);
+  EXPECT_EQ(LabelFind(id, "old", 0), 0);
+  VMPos fresh = LabelFind(id, "fresh", 0);
+  ASSERT_NE(fresh, 0);
+  EXPECT_EQ(ScrCell(s, fresh).opcode, kOperandInt);
+  EXPECT_EQ(ScrCell(s, fresh).value, 3u);
+
+  // The rewritten file carries this table's hash and loads as it is.
+  std::ifstream in(dir_ + "/ScrBin/story.qvx", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 40u);
+  EXPECT_EQ(ScrImageCheck(bytes.data(), static_cast<uint32_t>(bytes.size()), CmdTableHash(), nullptr), 1);
+  ScrCacheReset();
+  std::filesystem::remove(dir_ + "/Script/story.qvs");
+  id = ScrLoad("story");
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(ScrSlotLoaded(id)->source, nullptr);
+  EXPECT_EQ(LabelFind(id, "FRESH", 0), fresh);
+}
+
+}  // namespace
