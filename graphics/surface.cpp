@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/loader.h"
+#include "script/tasks.h"
 
 DXGLSurf* DXGLSurfTable[kSurfSlotCount];
 int32_t PageSel = 0;
@@ -168,6 +169,28 @@ int DXGLresetCellTable(int slot) {
   if (surf->cellFlags & kCellsOwned) std::free(surf->cells);
   surf->cellFlags &= ~kCellsOwned;
   surf->cells = nullptr;
+  return 1;
+}
+
+int DXGLselectCell(int character, int cell, int slot) {
+  if (character < 0 || character >= kChrCount || !ChrTable[character]) return 0;
+  ChrRec* chr = ChrTable[character];
+  const DXGLSurf* surf = DXGLgetSurf(DXGLmapPage(slot < 0 ? chr->srcSurf : slot));
+  if (!surf || !surf->cells) return 0;
+  // The table's length is not stored: a number past its end cell is refused
+  // rather than read from beyond the table.
+  if (cell < 0 || cell >= DXGLcellCount(surf->cells)) return 0;
+  const DXGLCell& c = surf->cells[cell];
+  if (chr->srcX == c.x && chr->srcY == c.y && chr->srcW == c.width && chr->srcH == c.height &&
+      chr->originX == c.originX && chr->originY == c.originY)
+    return 1;
+  chr->srcX = c.x;
+  chr->srcY = c.y;
+  chr->srcW = c.width;
+  chr->srcH = c.height;
+  chr->originX = c.originX;
+  chr->originY = c.originY;
+  if (chr->shown) chr->changed = 1;
   return 1;
 }
 

@@ -91,6 +91,9 @@ int DXGLsetSurfName(int slot, const char* name);                    // name cut 
 int DXGLsetCellTable(int slot, const DXGLCell* cells, int copy);    // attach (copy 0) or copy and own
 int DXGLresetCellTable(int slot);                                   // detach, freeing an owned table
 int DXGLcellCount(const DXGLCell* cells);                           // cells before the first empty one
+// Shows cell `cell` of the slot's table (slot < 0: the character's source
+// surface) in the character: its source rectangle and origin.
+int DXGLselectCell(int character, int cell, int slot);
 
 // Pixel address of the record (lock non-zero) or null (lock 0 unlocks a
 // DirectDraw-kind surface). The memory kinds only return their address.

@@ -267,3 +267,58 @@ TEST(ClipRect, NoBoundMeansPage1001) {
 }
 
 }  // namespace
+
+#include "script/tasks.h"
+
+namespace {
+
+class SelectCellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DXGLsurfReset();
+    std::memset(&chr_, 0, sizeof chr_);
+    chr_.srcSurf = 8;
+    ChrTable[12] = &chr_;
+    ASSERT_EQ(DXGLmakeSurf(8, 64, 32, 0), 1);
+    ASSERT_EQ(DXGLsetCellTable(8, cells_, 1), 1);
+  }
+  void TearDown() override {
+    ChrTable[12] = nullptr;
+    DXGLsurfReset();
+  }
+  ChrRec chr_;
+  const DXGLCell cells_[3] = {{0, 0, 32, 32, 16, 30}, {32, 0, 32, 32, 1, 2}, {0, 0, 0, 0, 0, 0}};
+};
+
+TEST_F(SelectCellTest, CopiesTheCellAndMarksAShownCharacter) {
+  chr_.shown = 1;
+  EXPECT_EQ(DXGLselectCell(12, 1, -1), 1);
+  EXPECT_EQ(chr_.srcX, 32);
+  EXPECT_EQ(chr_.srcW, 32);
+  EXPECT_EQ(chr_.originX, 1);
+  EXPECT_EQ(chr_.originY, 2);
+  EXPECT_EQ(chr_.changed, 1);
+  // The cell already shown changes nothing, the changed flag included.
+  chr_.changed = 0;
+  EXPECT_EQ(DXGLselectCell(12, 1, 8), 1);
+  EXPECT_EQ(chr_.changed, 0);
+  // A hidden character takes the cell without being marked.
+  chr_.shown = 0;
+  EXPECT_EQ(DXGLselectCell(12, 0, -1), 1);
+  EXPECT_EQ(chr_.originY, 30);
+  EXPECT_EQ(chr_.changed, 0);
+}
+
+TEST_F(SelectCellTest, RefusesWhatIsMissing) {
+  EXPECT_EQ(DXGLselectCell(13, 0, -1), 0);    // no character
+  EXPECT_EQ(DXGLselectCell(-1, 0, -1), 0);
+  EXPECT_EQ(DXGLselectCell(1501, 0, -1), 0);
+  EXPECT_EQ(DXGLselectCell(12, 0, 9), 0);     // empty surface
+  ASSERT_EQ(DXGLmakeSurf(9, 4, 4, 0), 1);
+  EXPECT_EQ(DXGLselectCell(12, 0, 9), 0);     // no table
+  EXPECT_EQ(DXGLselectCell(12, 2, -1), 0);    // the end cell and beyond
+  EXPECT_EQ(DXGLselectCell(12, -1, -1), 0);
+  EXPECT_EQ(chr_.srcW, 0);
+}
+
+}  // namespace
