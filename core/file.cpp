@@ -128,6 +128,12 @@ void Window(uint32_t size, uint32_t offset, uint32_t length, uint32_t* start, ui
   *count = static_cast<uint32_t>(to - from);
 }
 
+// An archive entry may claim more bytes than its archive holds: such a read fails before
+// any memory is given to it.
+bool WithinFile(const OpenedFile& f, uint32_t start, uint32_t count) {
+  return f.start + start + count <= platform::GetFileSystem().SizeOf(f.handle);
+}
+
 bool ReadExactly(const OpenedFile& f, void* buffer, uint32_t length) {
   return platform::GetFileSystem().Read(f.handle, buffer, length) == static_cast<int64_t>(length);
 }
@@ -148,6 +154,11 @@ uint8_t* ReadStored(const char* name, int searchArchives, int showBox, uint32_t*
   OpenedFile f;
   if (!OpenInternal(name, searchArchives, 1, showBox, &f)) {
     FileLastError = kFileErrorCannotOpen;
+    return nullptr;
+  }
+  if (!WithinFile(f, 0, f.size)) {
+    FileLastError = kFileErrorReadFailed;
+    CloseOpened(f);
     return nullptr;
   }
   auto* stored = static_cast<uint8_t*>(std::calloc(f.size ? f.size : 1, 1));
@@ -316,6 +327,11 @@ void FileReadTo(const char* name, int searchArchives, int searchAlt, int showBox
   }
   uint32_t start = 0, count = 0;
   Window(f.size, offset, length, &start, &count);
+  if (!WithinFile(f, start, count)) {
+    FileLastError = kFileErrorReadFailed;
+    CloseOpened(f);
+    return;
+  }
   if (count > capacity || (count > 0 && !buffer)) {
     FileLastError = kFileErrorNoMemory;
     CloseOpened(f);
@@ -343,6 +359,11 @@ uint8_t* FileReadAlloc(const char* name, int searchArchives, int searchAlt, int 
   }
   uint32_t start = 0, count = 0;
   Window(f.size, offset, length, &start, &count);
+  if (!WithinFile(f, start, count)) {
+    FileLastError = kFileErrorReadFailed;
+    CloseOpened(f);
+    return nullptr;
+  }
   auto* block = static_cast<uint8_t*>(std::calloc(count ? count : 1, 1));
   if (!block) {
     FileLastError = kFileErrorNoMemory;

@@ -148,6 +148,22 @@ TEST_F(ArchiveTest, RefusesBadHeadersAndIndexes) {
   EXPECT_EQ(FileLastError, kFpkErrorFormat);
 }
 
+TEST_F(ArchiveTest, EntryLargerThanItsArchiveFailsTheRead) {
+  std::vector<uint8_t> image = Archive("", {{"a.txt", Bytes("abc"), false}, {"b.fbx", Bytes("FBX"), false}});
+  FpkPutWord(&image, 21 + 8, 0xFFFFFFF0u);       // a.txt claims almost 4 GiB
+  FpkPutWord(&image, 21 + 24 + 8, 0xFFFFFFF0u);  // so does b.fbx
+  Put("ZAVU_Sys.fpk", image);
+  ASSERT_EQ(FpkMount("ZAVU_Sys.fpk", 0, 0), 1);
+  uint32_t size = 0;
+  EXPECT_EQ(FileReadAlloc("a.txt", 1, 0, 0, &size, 0, 0), nullptr);
+  EXPECT_EQ(FileLastError, kFileErrorReadFailed);
+  EXPECT_EQ(FileReadAlloc("b.fbx", 1, 0, 0, &size, 0, 0), nullptr);
+  EXPECT_EQ(FileLastError, kFileErrorReadFailed);
+  char buffer[4];
+  FileReadTo("a.txt", 1, 0, 0, buffer, sizeof(buffer), &size, 1, 2);
+  EXPECT_EQ(size, 2u) << "a window inside the archive is still read";
+}
+
 TEST_F(ArchiveTest, InnerArchivesBeyondTheLastSlotStopTheMount) {
   // An inner entry that points back at the archive's own header mounts itself again and again.
   std::vector<uint8_t> image = Archive("", {{"self.fpk", Bytes("x"), false}});
