@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "script/command_table.h"
 #include "script/trig.h"
 
 namespace {
@@ -56,47 +57,45 @@ int32_t FnSqrtValue(int32_t n) {
 }
 
 int OperatorValue(int opcode, const int32_t* v, int count, int32_t* result) {
-  // Operand counts by opcode: prefix operators 10-13, infix 16-33,
-  // functions 44-51 (the ones that may be evaluated ahead of time).
   int need;
-  if (opcode >= 10 && opcode <= 13) need = 1;
-  else if (opcode >= 16 && opcode <= 33) need = 2;
-  else if (opcode >= 44 && opcode <= 51) need = opcode == 49 ? 1 : 2;
+  if (opcode >= kOpPlusPrefix && opcode <= kOpMinusPrefix) need = 1;
+  else if (opcode >= kOpMul && opcode <= kOpLogicalOr) need = 2;
+  else if (opcode >= kFnBitMask && opcode <= kFnBitSHR) need = opcode == kFnSqrt ? 1 : 2;
   else return 0;
   if (count != need) return 0;
   int32_t a = v[0], b = need == 2 ? v[1] : 0;
   int32_t r;
   switch (opcode) {
-    case 10: r = a; break;                                  // + prefix
-    case 11: r = ~a; break;                                 // ~
-    case 12: r = a == 0; break;                             // !
-    case 13: r = IntNeg(a); break;                          // - prefix
-    case 16: r = IntMul(a, b); break;                       // *
-    case 17: r = IntDiv(a, b); break;                       // /
-    case 18: r = IntMod(a, b); break;                       // %
-    case 19: r = IntAdd(a, b); break;                       // +
-    case 20: r = IntSub(a, b); break;                       // -
-    case 21: r = IntShl(a, b); break;                       // <<
-    case 22: r = IntShr(a, b); break;                       // >>
-    case 23: r = a <= b; break;
-    case 24: r = a < b; break;
-    case 25: r = a >= b; break;
-    case 26: r = a > b; break;
-    case 27: r = a == b; break;
-    case 28: r = a != b; break;
-    case 29: r = a & b; break;
-    case 30: r = a ^ b; break;
-    case 31: r = a | b; break;
-    case 32: r = a != 0 && b != 0; break;                   // &&
-    case 33: r = a != 0 || b != 0; break;                   // logical or
-    case 44: r = S(U(a) & ~U(b)); break;                    // %BitMask(
-    case 45: r = FnSinMulValue(a, b); break;                // %SinMul(
-    case 46: r = FnCosMulValue(a, b); break;                // %CosMul(
-    case 47: r = FnAngValue(a, b); break;                   // %Ang(
-    case 48: r = FnDistValue(a, b); break;                  // %Dist(
-    case 49: r = FnSqrtValue(a); break;                     // %Sqrt(
-    case 50: r = IntShl(a, b); break;                       // %BitSHL(
-    case 51: r = IntShrU(a, b); break;                      // %BitSHR(
+    case kOpPlusPrefix: r = a; break;
+    case kOpNot: r = ~a; break;
+    case kOpLogicalNot: r = a == 0; break;
+    case kOpMinusPrefix: r = IntNeg(a); break;
+    case kOpMul: r = IntMul(a, b); break;
+    case kOpDiv: r = IntDiv(a, b); break;
+    case kOpMod: r = IntMod(a, b); break;
+    case kOpAddInfix: r = IntAdd(a, b); break;
+    case kOpSubInfix: r = IntSub(a, b); break;
+    case kOpShl: r = IntShl(a, b); break;
+    case kOpShr: r = IntShr(a, b); break;
+    case kOpLe: r = a <= b; break;
+    case kOpLt: r = a < b; break;
+    case kOpGe: r = a >= b; break;
+    case kOpGt: r = a > b; break;
+    case kOpEq: r = a == b; break;
+    case kOpNe: r = a != b; break;
+    case kOpAnd: r = a & b; break;
+    case kOpXor: r = a ^ b; break;
+    case kOpOr: r = a | b; break;
+    case kOpLogicalAnd: r = a != 0 && b != 0; break;
+    case kOpLogicalOr: r = a != 0 || b != 0; break;
+    case kFnBitMask: r = S(U(a) & ~U(b)); break;
+    case kFnSinMul: r = FnSinMulValue(a, b); break;
+    case kFnCosMul: r = FnCosMulValue(a, b); break;
+    case kFnAng: r = FnAngValue(a, b); break;
+    case kFnDist: r = FnDistValue(a, b); break;
+    case kFnSqrt: r = FnSqrtValue(a); break;
+    case kFnBitSHL: r = IntShl(a, b); break;
+    case kFnBitSHR: r = IntShrU(a, b); break;
     default: return 0;
   }
   *result = r;

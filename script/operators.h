@@ -23,6 +23,12 @@ int32_t FnAngValue(int32_t x, int32_t y);         // angle of (x, y), -32767..32
 int32_t FnDistValue(int32_t x, int32_t y);        // length of (x, y), truncated
 int32_t FnSqrtValue(int32_t n);                   // square root, truncated; 0 for n < 0
 
+// Opcodes of the % functions (command-table positions 35-51).
+constexpr int kFnMouseX = 35, kFnMouseY = 36, kFnMouseBL = 37, kFnMouseBR = 38, kFnRandom = 39,
+              kFnRandom2 = 40, kFnAINBOX = 41, kFnFileFlag = 42, kFnPADALL = 43, kFnBitMask = 44,
+              kFnSinMul = 45, kFnCosMul = 46, kFnAng = 47, kFnDist = 48, kFnSqrt = 49,
+              kFnBitSHL = 50, kFnBitSHR = 51;
+
 // The value of a foldable operator or function given by its opcode (its
 // command-table position) over count integer operands. Returns 1 and sets
 // result when the opcode is one of them and count matches, else 0.
