@@ -3,8 +3,12 @@
 #include "script/command_table.h"
 #include "script/compiler.h"
 #include "script/interpreter.h"
+#include "script/operators.h"
+#include "script/registers.h"
 
 void CmdBindAll() {
   CmpBindCommands();
   CmdBindRunAt(kOpStatementEnd, VMStatementEnd);
+  OpBindCommands();
+  RegBindCommands();
 }

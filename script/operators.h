@@ -33,3 +33,50 @@ constexpr int kFnMouseX = 35, kFnMouseY = 36, kFnMouseBL = 37, kFnMouseBR = 38, 
 // command-table position) over count integer operands. Returns 1 and sets
 // result when the opcode is one of them and count matches, else 0.
 int OperatorValue(int opcode, const int32_t* operands, int count, int32_t* result);
+
+struct ArgCursor;
+
+// Run handlers: each reads its operands in order and pushes one result.
+ArgCursor* OpPos(ArgCursor* cursor);       // prefix + and the group (: its first operand
+ArgCursor* OpBitNot(ArgCursor* cursor);
+ArgCursor* OpNot(ArgCursor* cursor);
+ArgCursor* OpNeg(ArgCursor* cursor);
+ArgCursor* OpLocalRef(ArgCursor* cursor);  // @@: a reference to a local of the running task
+ArgCursor* OpRegRef(ArgCursor* cursor);    // @: a reference to a register
+ArgCursor* OpMul(ArgCursor* cursor);
+ArgCursor* OpDiv(ArgCursor* cursor);
+ArgCursor* OpMod(ArgCursor* cursor);
+ArgCursor* OpAdd(ArgCursor* cursor);       // infix + and the index [
+ArgCursor* OpSub(ArgCursor* cursor);
+ArgCursor* OpShr(ArgCursor* cursor);
+ArgCursor* OpLe(ArgCursor* cursor);
+ArgCursor* OpLt(ArgCursor* cursor);
+ArgCursor* OpGe(ArgCursor* cursor);
+ArgCursor* OpGt(ArgCursor* cursor);
+ArgCursor* OpEq(ArgCursor* cursor);
+ArgCursor* OpNe(ArgCursor* cursor);
+ArgCursor* OpAnd(ArgCursor* cursor);
+ArgCursor* OpXor(ArgCursor* cursor);
+ArgCursor* OpOr(ArgCursor* cursor);
+ArgCursor* OpLAnd(ArgCursor* cursor);
+ArgCursor* OpLOr(ArgCursor* cursor);
+ArgCursor* OpAssign(ArgCursor* cursor);    // stores through a reference, yields the value
+ArgCursor* FnMouseX(ArgCursor* cursor);
+ArgCursor* FnMouseY(ArgCursor* cursor);
+ArgCursor* FnMouseBL(ArgCursor* cursor);
+ArgCursor* FnMouseBR(ArgCursor* cursor);
+ArgCursor* FnRandom(ArgCursor* cursor);
+ArgCursor* FnRandom2(ArgCursor* cursor);
+ArgCursor* FnAINBOX(ArgCursor* cursor);
+ArgCursor* FnFileFlag(ArgCursor* cursor);
+ArgCursor* FnPADALL(ArgCursor* cursor);
+ArgCursor* FnBitMask(ArgCursor* cursor);
+ArgCursor* FnSinMul(ArgCursor* cursor);
+ArgCursor* FnCosMul(ArgCursor* cursor);
+ArgCursor* FnAng(ArgCursor* cursor);
+ArgCursor* FnDist(ArgCursor* cursor);
+ArgCursor* FnSqrt(ArgCursor* cursor);
+ArgCursor* FnBitSHL(ArgCursor* cursor);    // also <<
+ArgCursor* FnBitSHR(ArgCursor* cursor);
+
+void OpBindCommands();  // puts the handlers above into the command table

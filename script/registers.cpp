@@ -6,7 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file.h"
+#include "core/file_kind.h"
+#include "script/command_table.h"
+#include "script/interpreter.h"
 #include "script/operators.h"
+#include "script/script_image.h"
+#include "script/tasks.h"
 
 int32_t Reg[kRegCount];
 int32_t LocalVar[kLocalVarRows][kLocalVarCount];
@@ -92,19 +98,20 @@ void RegSetValues(int first, const int32_t* values, int count) {
   }
 }
 
+// Only the part of a run that lies in the file is walked: counts may be huge.
 void RegCopyRange(int dest, int src, int count) {
-  for (int64_t i = 0; i < count; i++) {
-    int64_t d = dest + i, s = src + i;
-    if (d < 0 || d >= kRegCount) continue;
-    Reg[d] = (s >= 0 && s < kRegCount) ? Reg[s] : 0;
+  const int64_t from = std::max<int64_t>(0, -int64_t(dest));
+  const int64_t to = std::min<int64_t>(count, int64_t(kRegCount) - dest);
+  for (int64_t i = from; i < to; i++) {
+    int64_t s = src + i;
+    Reg[dest + i] = (s >= 0 && s < kRegCount) ? Reg[s] : 0;
   }
 }
 
 void RegFillRange(int dest, int count, int32_t value) {
-  for (int64_t i = 0; i < count; i++) {
-    int64_t d = dest + i;
-    if (d >= 0 && d < kRegCount) Reg[d] = value;
-  }
+  const int64_t from = std::max<int64_t>(0, -int64_t(dest));
+  const int64_t to = std::min<int64_t>(count, int64_t(kRegCount) - dest);
+  for (int64_t i = from; i < to; i++) Reg[dest + i] = value;
 }
 
 void RegStrLenInto(int result, int src) {
@@ -364,4 +371,221 @@ uint32_t RegCalcApply(int op, uint32_t a, int destFloat, uint32_t b, int srcFloa
     }
     default: return a;
   }
+}
+
+// ---- Run handlers ----
+
+namespace {
+
+int RemainingOperands(const ArgCursor* c) { return int(int8_t(c->count) - int8_t(c->next)); }
+
+bool IsNumberKind(uint16_t kind) {
+  return kind == kOperandInt || kind == kOperandFloat || kind == kOperandReg ||
+         kind == kOperandRegFloat || kind == kOperandLocal || kind == kOperandLocalFloat;
+}
+
+}  // namespace
+
+ArgCursor* RegSet(ArgCursor* c) {
+  int32_t first = 0;
+  VMgetInt(c, &first);
+  int32_t values[128];
+  int count = 0;
+  while (RemainingOperands(c) > 0 && count < 128) VMgetInt(c, &values[count++]);
+  RegSetValues(first, values, count);
+  return c;
+}
+
+ArgCursor* RegSetStr(ArgCursor* c) {
+  int32_t r = 0, count = 0;
+  char text[1024] = {};
+  VMgetInt(c, &r);
+  VMgetInt(c, &count);
+  VMgetStr(c, text, sizeof text);
+  RegStrStore(r, count, text, sizeof text);
+  return c;
+}
+
+ArgCursor* RegSetNum(ArgCursor* c) {
+  int32_t r = 0, count = 0, fullWidth = 0, width = 0, radix = 10, isSigned = 0, value = 0;
+  VMgetInt(c, &r);
+  VMgetInt(c, &count);
+  VMgetInt(c, &fullWidth);
+  VMgetInt(c, &width);
+  VMgetInt(c, &radix);
+  VMgetInt(c, &isSigned);
+  VMgetInt(c, &value);
+  char text[kRegNumTextSize];
+  RegNumFormat(text, fullWidth, width, radix, isSigned, value);
+  RegStrStore(r, count, text, sizeof text);
+  return c;
+}
+
+ArgCursor* RegPrintf(ArgCursor* c) {
+  int32_t r = 0, count = 0;
+  static char format[1024];
+  static char texts[16][1024];
+  std::memset(format, 0, sizeof format);
+  VMgetInt(c, &r);
+  VMgetInt(c, &count);
+  VMgetStr(c, format, sizeof format);
+  RegPrintfArg args[16] = {};
+  int n = 0;
+  while (n < 16 && RemainingOperands(c) > 0) {
+    ArgCursor asInt = *c, asText = *c;
+    VMInsn cell{};
+    VMgetRaw(c, &cell);
+    RegPrintfArg& a = args[n];
+    texts[n][0] = 0;
+    if (IsNumberKind(cell.opcode)) {
+      a.usable = 1;
+      a.isNumber = 1;
+      VMgetInt(&asInt, &a.number);
+      VMgetStr(&asText, texts[n], sizeof texts[n]);
+      a.text = texts[n];
+    } else if (cell.opcode == kOperandString) {
+      a.usable = 1;
+      VMgetStr(&asText, texts[n], sizeof texts[n]);
+      a.text = texts[n];
+    }
+    n++;
+  }
+  char out[kRegPrintfSize];
+  RegPrintfFormat(out, format, args, n);
+  RegStrStore(r, count, out, sizeof out);
+  return c;
+}
+
+ArgCursor* RegCopy(ArgCursor* c) {
+  int32_t d = 0, s = 0, n = 0;
+  VMgetInt(c, &d);
+  VMgetInt(c, &s);
+  VMgetInt(c, &n);
+  RegCopyRange(d, s, n);
+  return c;
+}
+
+ArgCursor* RegFill(ArgCursor* c) {
+  int32_t d = 0, n = 0, value = 0;
+  VMgetInt(c, &d);
+  VMgetInt(c, &n);
+  VMgetInt(c, &value);
+  RegFillRange(d, n, value);
+  return c;
+}
+
+ArgCursor* RegStrLen(ArgCursor* c) {
+  int32_t r = -1, s = -1;
+  VMgetInt(c, &r);
+  VMgetInt(c, &s);
+  RegStrLenInto(r, s);
+  return c;
+}
+
+ArgCursor* RegStrCut(ArgCursor* c) {
+  int32_t d = 0, count = 0, s = 0, mode = 0, start = 0, length = 0;
+  VMgetInt(c, &d);
+  VMgetInt(c, &count);
+  VMgetInt(c, &s);
+  VMgetInt(c, &mode);
+  VMgetInt(c, &start);
+  VMgetInt(c, &length);
+  RegStrCutInto(d, count, s, mode, start, length);
+  return c;
+}
+
+ArgCursor* RegStrEsc(ArgCursor* c) {
+  int32_t r = -1;
+  VMgetInt(c, &r);
+  RegStrEscapeIn(r);
+  return c;
+}
+
+int RegDataLoad(uint8_t* dest, int32_t count, const char* name, int32_t offset, int32_t capacity) {
+  char path[260] = {};
+  uint32_t info = 0;
+  if (!FileMakePath(path, sizeof path, &info, name, "Dat", 0x10100)) return 0;
+  uint32_t size = 0;
+  uint8_t* data = FileReadAlloc(path, 1, 0, 0, &size, 0, 0);
+  if (!data) return 0;
+  // Only bytes of the file, from a start inside it, into the room given.
+  int64_t start = offset, end = int64_t(size);
+  int64_t n = 0;
+  if (start >= 0 && start <= end) {
+    n = end - start;
+    if (count >= 1) n = std::min<int64_t>(n, count);
+    n = std::min<int64_t>(n, std::max(capacity, 0));
+    if (n > 0) std::memcpy(dest, data + start, size_t(n));
+  }
+  FileFree(data);
+  return int(n);
+}
+
+ArgCursor* RegLoad(ArgCursor* c) {
+  int32_t r = 0, count = 0;
+  char name[260] = {};
+  VMgetInt(c, &r);
+  VMgetInt(c, &count);
+  VMgetStr(c, name, sizeof name);
+  if (!InFile(r)) return c;
+  // A count of 0 or less loads the whole file, as far as the register file goes.
+  int64_t bytes = int64_t(count) * 4;
+  int32_t room = kRegBytes - 4 * r;
+  RegDataLoad(StrAt(r), bytes >= 1 ? int32_t(std::min<int64_t>(bytes, room)) : 0, name, 0, room);
+  return c;
+}
+
+namespace {
+
+// Where a RegCalc side lives: kind 0 register, 1 work word of the running
+// task's character, 2 local of the running task, 3 the operand itself.
+// Null for kind 3 and for a number outside its table.
+int32_t* CalcSlot(int kind, int32_t n) {
+  switch (kind) {
+    case 0: return RegSlot(n);
+    case 1: return (CurChr && n >= 0 && n < 4) ? &CurChr->work[n] : nullptr;
+    case 2: return LocalVarSlot(CurTask, n);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+ArgCursor* RegCalc(ArgCursor* c) {
+  int32_t d = 0, s = 0, mode = 0;
+  VMgetInt(c, &d);
+  VMgetInt(c, &s);
+  VMgetInt(c, &mode);
+  const int op = mode & 0xFF;
+  const int srcKind = (mode >> 16) & 0xF, destKind = (mode >> 24) & 0xF;
+  const int srcFloat = (mode >> 20) & 1, destFloat = (mode >> 28) & 1;
+  if (srcKind > 3 || destKind > 3) return c;  // no such place: the command does nothing
+  uint32_t b;
+  if (srcKind == 3) {
+    b = srcFloat ? FloatBits(float(s)) : uint32_t(s);
+  } else {
+    const int32_t* slot = CalcSlot(srcKind, s);
+    b = slot ? uint32_t(*slot) : 0;  // outside its table a side reads 0
+  }
+  int32_t* dest = CalcSlot(destKind, d);
+  uint32_t a;
+  if (destKind == 3) a = destFloat ? FloatBits(float(d)) : uint32_t(d);
+  else a = dest ? uint32_t(*dest) : 0;
+  uint32_t result = RegCalcApply(op, a, destFloat, b, srcFloat);
+  if (dest) *dest = int32_t(result);
+  return c;
+}
+
+void RegBindCommands() {
+  CmdBindRun("RegSet", RegSet);
+  CmdBindRun("RegSetStr", RegSetStr);
+  CmdBindRun("RegSetNum", RegSetNum);
+  CmdBindRun("RegLoad", RegLoad);
+  CmdBindRun("RegPrintf", RegPrintf);
+  CmdBindRun("RegCopy", RegCopy);
+  CmdBindRun("RegFill", RegFill);
+  CmdBindRun("RegStrLen", RegStrLen);
+  CmdBindRun("RegStrCut", RegStrCut);
+  CmdBindRun("RegStrEsc", RegStrEsc);
+  CmdBindRun("RegCalc", RegCalc);
 }

@@ -60,3 +60,26 @@ void RegPrintfFormat(char* out, const char* format, const RegPrintfArg* args, in
 // destFloat), b the source's; returns the bits to store in the destination.
 uint32_t RegCalcApply(int op, uint32_t a, int destFloat, uint32_t b, int srcFloat);
 int32_t RegFloatToInt(double v);  // truncation; NaN, infinities and overflow give INT_MIN
+
+struct ArgCursor;
+
+// Run handlers of the register commands. None of them waits for a replay to
+// end: they act while a page is replayed too.
+ArgCursor* RegSet(ArgCursor* cursor);
+ArgCursor* RegSetStr(ArgCursor* cursor);
+ArgCursor* RegSetNum(ArgCursor* cursor);
+ArgCursor* RegLoad(ArgCursor* cursor);
+ArgCursor* RegPrintf(ArgCursor* cursor);
+ArgCursor* RegCopy(ArgCursor* cursor);
+ArgCursor* RegFill(ArgCursor* cursor);
+ArgCursor* RegStrLen(ArgCursor* cursor);
+ArgCursor* RegStrCut(ArgCursor* cursor);
+ArgCursor* RegStrEsc(ArgCursor* cursor);
+ArgCursor* RegCalc(ArgCursor* cursor);
+
+// Copies a data file (file kind "Dat") from a byte offset into dest, at most
+// count bytes (count <= 0: the whole file) and never more than capacity;
+// returns the bytes copied, 0 on failure.
+int RegDataLoad(uint8_t* dest, int32_t count, const char* name, int32_t offset, int32_t capacity);
+
+void RegBindCommands();  // puts the handlers above into the command table

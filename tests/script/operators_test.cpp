@@ -3,8 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <vector>
 
+#include "core/action_map.h"
+#include "core/input_devices.h"
+#include "operand_cells.h"
+#include "script/command_table.h"
+#include "script/interpreter.h"
 #include "script/path_separator.h"
+#include "script/random.h"
+#include "script/registers.h"
+#include "script/tasks.h"
 #include "script/trig.h"
 
 namespace {
@@ -118,4 +128,163 @@ TEST(PathFixSep, ReplacesColonsAndSlashes) {
   char sjis[] = "\x95\x5C/x";  // a pair ending in a backslash byte stays as it is
   PathFixSep(sjis);
   EXPECT_STREQ(sjis, "\x95\x5C\\x");
+}
+
+// ---- Run handlers over hand-built operand cells ----
+
+namespace {
+
+uint32_t FloatBitsOf(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  return bits;
+}
+
+class OperatorHandlers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VMInterpreterReset();
+    RegReset();
+    LocalVarReset();
+    RandomReset();
+    CurTask = 1500;
+  }
+};
+
+}  // namespace
+
+TEST_F(OperatorHandlers, ReadOperandKindsAndPushOneResult) {
+  Reg[5] = 3;
+  LocalVar[1500][3] = 0;
+  LocalVar[1500][4] = 9;
+  struct {
+    CmdRunFn run;
+    std::vector<VMInsn> operands;
+    int32_t expected;
+  } cases[] = {
+      {OpAdd, {IntCell(100), RegCell(5)}, 103},  // the index of @100[@5]
+      {OpSub, {FloatCell(7.9f), IntCell(2)}, 5},
+      {OpMul, {LocalCell(4), IntCell(-3)}, -27},
+      {OpDiv, {IntCell(7), IntCell(-2)}, -3},
+      {OpDiv, {IntCell(7), IntCell(0)}, 0},
+      {OpMod, {IntCell(-7), IntCell(2)}, -1},
+      {FnBitSHL, {IntCell(1), IntCell(33)}, 2},
+      {OpShr, {IntCell(-8), IntCell(1)}, -4},
+      {FnBitSHR, {IntCell(-8), IntCell(1)}, 2147483644},
+      {OpLe, {IntCell(3), IntCell(3)}, 1},
+      {OpGt, {IntCell(-1), IntCell(0)}, 0},
+      {OpNe, {IntCell(1), IntCell(2)}, 1},
+      {OpLAnd, {IntCell(2), LocalCell(3)}, 0},
+      {OpLOr, {IntCell(0), IntCell(5)}, 1},
+      {OpPos, {IntCell(4), IntCell(5)}, 4},  // a group keeps its first operand
+      {OpPos, {}, 0},
+      {OpNeg, {RegCell(5)}, -3},
+      {OpNot, {IntCell(0)}, 1},
+      {OpBitNot, {IntCell(0)}, -1},
+      {FnBitMask, {IntCell(0xFF), IntCell(0x0F)}, 0xF0},
+      {FnSqrt, {IntCell(15)}, 3},
+      {FnSqrt, {IntCell(-1)}, 0},
+      {FnAng, {IntCell(0), IntCell(1)}, 16383},
+      {FnDist, {IntCell(3), IntCell(4)}, 5},
+      {FnSinMul, {IntCell(16384), IntCell(100)}, 100},
+      {FnCosMul, {IntCell(0), IntCell(-1)}, -1},
+      {FnFileFlag, {}, 0},
+      {FnRandom, {IntCell(65536)}, 846},
+      {FnRandom2, {IntCell(0)}, 0},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(CallHandler(c.run, c.operands), 1);
+    EXPECT_EQ(VMOpStack.cells[0].opcode, kOperandInt);
+    EXPECT_EQ(Pushed(), c.expected) << "case " << (&c - cases);
+  }
+}
+
+TEST_F(OperatorHandlers, ReferencesAreOperandCells) {
+  CallHandler(OpRegRef, {IntCell(7)});
+  EXPECT_EQ(VMOpStack.cells[0].opcode, kOperandReg);
+  EXPECT_EQ(VMOpStack.cells[0].value, 7u);
+  CallHandler(OpLocalRef, {RegCell(0)});  // @@@0: the local numbered by register 0
+  EXPECT_EQ(VMOpStack.cells[0].opcode, kOperandLocal);
+  EXPECT_EQ(VMOpStack.cells[0].value, 0u);
+}
+
+TEST_F(OperatorHandlers, AssignStoresThroughReferencesOnly) {
+  struct {
+    VMInsn target;
+    int32_t value;
+    int32_t* where;
+    uint32_t stored;
+  } cases[] = {
+      {RegCell(1), 5, &Reg[1], 5},
+      {RegFloatCell(2), 3, &Reg[2], FloatBitsOf(3.0f)},
+      {LocalCell(4), -2, &LocalVar[1500][4], uint32_t(-2)},
+      {LocalFloatCell(63), -7, &LocalVar[1500][63], FloatBitsOf(-7.0f)},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(CallHandler(OpAssign, {c.target, IntCell(c.value)}), 1);
+    EXPECT_EQ(Pushed(), c.value);
+    EXPECT_EQ(uint32_t(*c.where), c.stored);
+  }
+  // No reference, or one outside its table: nothing stored, the value still yielded.
+  for (VMInsn target : {IntCell(3), RegCell(5000), RegCell(-1), LocalCell(64), LocalCell(-1), StrCell(0)}) {
+    RegReset();
+    LocalVarReset();
+    EXPECT_EQ(CallHandler(OpAssign, {target, IntCell(9)}), 1);
+    EXPECT_EQ(Pushed(), 9);
+    for (int i = 0; i < kRegCount; i++) ASSERT_EQ(Reg[i], 0) << i;
+    for (int t = 0; t < kLocalVarRows; t++)
+      for (int i = 0; i < kLocalVarCount; i++) ASSERT_EQ(LocalVar[t][i], 0);
+  }
+  // @1 = @2 = 5: the right one first, its result feeds the left one.
+  RegReset();
+  CallHandler(OpAssign, {RegCell(2), IntCell(5)});
+  CallHandler(OpAssign, {RegCell(1), VMOpStack.cells[0]});
+  EXPECT_EQ(Reg[1], 5);
+  EXPECT_EQ(Reg[2], 5);
+  EXPECT_EQ(Pushed(), 5);
+}
+
+TEST_F(OperatorHandlers, MouseAndPadFunctions) {
+  CursorPos = {10, 20};
+  InputHeld[kInputCodeMouse] = 0x80;
+  InputHeld[kInputCodeMouse + 1] = 0;
+  ActionWords.Down = 0x21;
+  struct {
+    CmdRunFn run;
+    std::vector<VMInsn> operands;
+    int32_t expected;
+  } cases[] = {
+      {FnMouseX, {}, 10},
+      {FnMouseY, {}, 20},
+      {FnMouseBL, {}, 128},
+      {FnMouseBR, {}, 0},
+      {FnPADALL, {}, 0x21},
+      {FnAINBOX, {IntCell(10), IntCell(20), IntCell(1), IntCell(1)}, 1},
+      {FnAINBOX, {IntCell(0), IntCell(0), IntCell(10), IntCell(100)}, 0},  // x + w is outside
+      {FnAINBOX, {IntCell(11), IntCell(0), IntCell(10), IntCell(100)}, 0},
+      {FnAINBOX, {IntCell(-5), IntCell(-5), IntCell(0x7FFFFFFF), IntCell(0x7FFFFFFF)}, 1},
+      {FnAINBOX, {IntCell(0), IntCell(0), IntCell(-1), IntCell(100)}, 0},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(CallHandler(c.run, c.operands), 1);
+    EXPECT_EQ(Pushed(), c.expected) << "case " << (&c - cases);
+  }
+  CursorPos = {0, 0};
+  InputHeld[kInputCodeMouse] = 0;
+  ActionWords.Down = 0;
+}
+
+TEST(OperatorBinding, TheTableRunsTheHandlers) {
+  CmdTableReset();
+  CmdBindAll();
+  EXPECT_EQ(CmdTable[kOpIndex].run, OpAdd);
+  EXPECT_EQ(CmdTable[kOpAddInfix].run, OpAdd);
+  EXPECT_EQ(CmdTable[kOpGroup].run, OpPos);
+  EXPECT_EQ(CmdTable[kOpPlusPrefix].run, OpPos);
+  EXPECT_EQ(CmdTable[kOpShl].run, FnBitSHL);
+  EXPECT_EQ(CmdTable[kFnBitSHL].run, FnBitSHL);
+  EXPECT_EQ(CmdTable[kOpAssign].run, OpAssign);
+  EXPECT_EQ(CmdTable[kFnBitSHR].run, FnBitSHR);
+  EXPECT_EQ(CmdTable[CmdFind("RegCalc")].run, RegCalc);
+  EXPECT_EQ(CmdTable[CmdFind("RegSet")].run, RegSet);
 }
