@@ -92,13 +92,16 @@ int32_t BltScale(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, const 
   if (i1 <= i0 || j1 <= j0) return 1;
 
   const int n = static_cast<int>(i1 - i0);
-  std::vector<int32_t> cols(n);
+  // The x walk is the same on every row: its source columns once per call.
+  static thread_local std::vector<int32_t> cols;
+  static thread_local std::vector<uint32_t> gathered;
+  cols.resize(n);
+  gathered.resize(n);
   for (int k = 0; k < n; ++k) cols[k] = static_cast<int32_t>(WalkAt(xs, s.left, i0 + k));
 
   const BltPixelState st = BltCurPixelState(toneVec, colourKey);
   const BltRowFn row = BltRowFor(st);
   const bool plainCopy = !st.keyed && st.ignoreAlpha && st.mode == 0 && !st.colourStep;
-  std::vector<uint32_t> gathered(plainCopy ? 0 : n);
   const bool sameSurface = dp.base == sp.base;
   for (int64_t j = j0; j < j1; ++j) {
     const int64_t sy = WalkAt(ys, s.top, j);
