@@ -59,14 +59,14 @@ void SetUpPages() {
 
 // The draw state of one layer.
 struct Layer {
-  uint32_t words[kChrRecFields] = {};
+  ChrRec chr{};
   Layer(uint32_t drawBits, int32_t mode, int32_t level) {
-    BltChrSetInt(rec(), kChrDrawBits, static_cast<int32_t>(drawBits));
-    BltChrSetInt(rec(), kChrBrightness, 255);
-    BltChrSetInt(rec(), kChrLevel, level);
-    BltChrSetInt(rec(), kChrBlendMode, mode);
+    chr.drawBits = drawBits;
+    chr.brightness = 255;
+    chr.level = level;
+    chr.blendMode = mode;
   }
-  ChrRec* rec() { return reinterpret_cast<ChrRec*>(words); }
+  ChrRec* rec() { return &chr; }
 };
 
 const int32_t kZeros[4] = {0, 0, 0, 0};

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "script/tasks.h"
+
 ExtPrmRec ExtPrmTable[kExtPrmRecords];
 
 namespace {
@@ -57,6 +59,14 @@ int32_t ExtPrmOp(uint32_t record, int32_t k, int32_t v, uint32_t op) {
     default: break;  // a read
   }
   return p;
+}
+
+void ExtPrmPurge() {
+  for (ExtPrmRec& rec : ExtPrmTable) {
+    // An owner outside the character table can never exist again either.
+    const bool exists = rec.owner > 0 && rec.owner < kChrCount && ChrTable[rec.owner];
+    if (rec.owner != 0 && !exists) rec.owner = 0;
+  }
 }
 
 const int32_t* ExtPrmParamsOf(uint32_t record) {

@@ -23,8 +23,7 @@ bool BltLockPixels(int32_t slot, BltPixels* out) {
 
 BltPixelState BltCurPixelState(const int32_t* toneVec, uint32_t colourKey) {
   const ChrRec* r = BltCurChr;
-  return BltMakePixelState(static_cast<uint32_t>(BltChrInt(r, kChrDrawBits)), BltChrInt(r, kChrBrightness),
-                           BltChrInt(r, kChrLevel), BltChrInt(r, kChrBlendMode), toneVec, colourKey);
+  return BltMakePixelState(r->drawBits, r->brightness, r->level, r->blendMode, toneVec, colourKey);
 }
 
 int32_t BltCopy(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, const int32_t* /*dstVec*/, int32_t src,

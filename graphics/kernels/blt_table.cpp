@@ -8,18 +8,13 @@
 
 namespace {
 
-// Storage of the copies' draw state, shaped like a character record.
-struct StateWords {
-  uint32_t w[kChrRecFields];
-};
-constexpr StateWords DefaultStateWords() {
-  StateWords s{};
-  s.w[kChrDrawBits] = 0x10003;
-  s.w[kChrBrightness] = 255;
-  s.w[kChrLevel] = 255;
-  return s;
+constexpr ChrRec DefaultState() {
+  ChrRec r{};
+  r.drawBits = 0x10003;
+  r.brightness = 255;
+  r.level = 255;
+  return r;
 }
-alignas(8) StateWords gDefaultState = DefaultStateWords();
 
 }  // namespace
 
@@ -66,14 +61,14 @@ const BltKernel BltTable[kBltSlots] = {
 
 const BltKernel* BltTablePtr = BltTable;
 ChrRec* BltCurChr = nullptr;
-ChrRec& BltDefaultState = *reinterpret_cast<ChrRec*>(gDefaultState.w);
+ChrRec BltDefaultState = DefaultState();
 
 void BltUseDefaultState() {
-  BltChrSetInt(&BltDefaultState, kChrDrawBits, 0x10003);
-  BltChrSetInt(&BltDefaultState, kChrBrightness, 255);
-  BltChrSetInt(&BltDefaultState, kChrLevel, 255);
-  BltChrSetInt(&BltDefaultState, kChrBlendMode, 0);
-  BltChrSetInt(&BltDefaultState, kChrToneColour, 0);
+  BltDefaultState.drawBits = 0x10003;
+  BltDefaultState.brightness = 255;
+  BltDefaultState.level = 255;
+  BltDefaultState.blendMode = 0;
+  BltDefaultState.toneColour = 0;
   BltCurChr = &BltDefaultState;
 }
 
@@ -109,6 +104,6 @@ void BltDdaStep(int32_t out[4], int32_t delta, int32_t n) {
 void BltReset() {
   BltTablePtr = BltTable;
   BltCurChr = nullptr;
-  gDefaultState = DefaultStateWords();
+  BltDefaultState = DefaultState();
   BltSetSimd(BltSimdBest());
 }

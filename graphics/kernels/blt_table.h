@@ -5,10 +5,12 @@
 // e + 31, and an effect without a kernel of its own draws through BltCopy.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "script/tasks.h"
+
 struct DXGLRect;
-struct ChrRec;  // a character record: 62 32-bit fields (a sprite and a task)
 
 constexpr int kBltSlots = 80;
 constexpr int kBltEffectBase = 31;  // effect number e lives in slot e + 31
@@ -36,6 +38,12 @@ enum ChrField : int {
   kChrToneColour = 31,
 };
 
+static_assert(offsetof(ChrRec, drawBits) == 4 * kChrDrawBits && offsetof(ChrRec, zoom) == 4 * kChrZoom &&
+                  offsetof(ChrRec, srcW) == 4 * kChrSrcW && offsetof(ChrRec, scaleZ) == 4 * kChrScaleZ &&
+                  offsetof(ChrRec, brightness) == 4 * kChrBrightness &&
+                  offsetof(ChrRec, toneColour) == 4 * kChrToneColour,
+              "field numbers match the record");
+
 // One field of a character record by number (the record's stored layout).
 int32_t BltChrInt(const ChrRec* chr, int field);
 float BltChrFloat(const ChrRec* chr, int field);
@@ -62,7 +70,7 @@ extern const BltKernel* BltTablePtr;  // the table in use; every caller calls th
 extern ChrRec* BltCurChr;
 // The draw state of surface copies: draw bits 0x10003 (ignore-alpha set),
 // brightness 255, level 255, blend mode 0, tone colour 0, all else 0.
-extern ChrRec& BltDefaultState;
+extern ChrRec BltDefaultState;
 // Writes those values into BltDefaultState and points BltCurChr at it.
 void BltUseDefaultState();
 

@@ -162,10 +162,9 @@ int32_t BltFxMulti(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, cons
   DXGLRect* rect = dstRect ? dstRect : &local;
 
   ChrRec* chr = BltCurChr;
-  uint8_t saved[4 * kChrRecFields];
-  std::memcpy(saved, chr, sizeof saved);
-  const int32_t originX = BltChrInt(chr, kChrOriginX), originY = BltChrInt(chr, kChrOriginY);
-  const int32_t srcW = BltChrInt(chr, kChrSrcW), srcH = BltChrInt(chr, kChrSrcH);
+  const ChrRec saved = *chr;
+  const int32_t originX = chr->originX, originY = chr->originY;
+  const int32_t srcW = chr->srcW, srcH = chr->srcH;
   for (int64_t e = firstEntry; e < int64_t{firstEntry} + count; ++e) {
     // Only entries that lie wholly inside the table's block are read.
     if (e < 0) continue;
@@ -174,16 +173,16 @@ int32_t BltFxMulti(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, cons
     std::memcpy(f, slot.block + e * kEntryBytes, sizeof f);
     if (std::signbit(f[0])) continue;
     const float zoom = 1.0f / 65536.0f;
-    BltChrSetInt(chr, kChrX, Trunc32(f[1] * 65536.0f));
-    BltChrSetInt(chr, kChrY, Trunc32(f[2] * 65536.0f));
-    BltChrSetInt(chr, kChrZ, Trunc32(f[3] * 65536.0f));
-    BltChrSetInt(chr, kChrPriority, Trunc32(f[4] * 65536.0f));
-    BltChrSetFloat(chr, kChrZoom, zoom);
-    BltChrSetFloat(chr, kChrScaleX, f[5]);
-    BltChrSetFloat(chr, kChrScaleY, f[6]);
-    BltChrSetFloat(chr, kChrScaleZ, f[7]);
-    const float px = static_cast<float>(BltChrInt(chr, kChrX)) * zoom;
-    const float py = static_cast<float>(BltChrInt(chr, kChrY)) * zoom;
+    chr->x = Trunc32(f[1] * 65536.0f);
+    chr->y = Trunc32(f[2] * 65536.0f);
+    chr->z = Trunc32(f[3] * 65536.0f);
+    chr->priority = Trunc32(f[4] * 65536.0f);
+    chr->zoom = zoom;
+    chr->scaleX = f[5];
+    chr->scaleY = f[6];
+    chr->scaleZ = f[7];
+    const float px = static_cast<float>(chr->x) * zoom;
+    const float py = static_cast<float>(chr->y) * zoom;
     const float sx = f[5], sy = f[6];
     if (sx == 1.0f && sy == 1.0f) {
       rect->left = WrapSub(Trunc32(px), originX);
@@ -201,6 +200,6 @@ int32_t BltFxMulti(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, cons
                colourKey);
     }
   }
-  std::memcpy(chr, saved, sizeof saved);
+  *chr = saved;
   return 1;
 }

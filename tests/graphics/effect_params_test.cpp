@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "script/tasks.h"
+
 namespace {
 
 class EffectParams : public ::testing::Test {
@@ -35,6 +37,21 @@ TEST_F(EffectParams, LifeCycle) {
   EXPECT_EQ(ExtPrmRecord(0), nullptr);
   EXPECT_EQ(ExtPrmRecord(1502), nullptr);
   EXPECT_EQ(ExtPrmRecord(1501), &ExtPrmTable[1500]);
+}
+
+TEST_F(EffectParams, PurgeFreesRecordsOfGoneCharacters) {
+  ChrRec alive{};
+  ChrTable[20] = &alive;
+  EXPECT_EQ(ExtPrmAlloc(20), 1);
+  EXPECT_EQ(ExtPrmAlloc(21), 2);  // character 21 does not exist
+  EXPECT_EQ(ExtPrmAlloc(-4), 3);  // nor can an owner outside the table
+  ExtPrmOp(2, 0, 55, 0);
+  ExtPrmPurge();
+  EXPECT_EQ(ExtPrmTable[0].owner, 20);
+  EXPECT_EQ(ExtPrmTable[1].owner, 0);
+  EXPECT_EQ(ExtPrmTable[2].owner, 0);
+  EXPECT_EQ(ExtPrmTable[1].params[0], 55);  // freed, parameters kept
+  ChrTable[20] = nullptr;
 }
 
 TEST_F(EffectParams, FullTable) {

@@ -12,15 +12,15 @@
 #include "graphics/kernels/blt_table.h"
 #include "graphics/surface.h"
 
-// A character record's 62 words, drawn with through BltCurChr.
+// A character record drawn with through BltCurChr.
 struct TestChr {
-  uint32_t words[kChrRecFields] = {};
+  ChrRec chr{};
   TestChr() {
-    Set(kChrDrawBits, 0x10003);
-    Set(kChrBrightness, 255);
-    Set(kChrLevel, 256);
+    chr.drawBits = 0x10003;
+    chr.brightness = 255;
+    chr.level = 256;
   }
-  ChrRec* rec() { return reinterpret_cast<ChrRec*>(words); }
+  ChrRec* rec() { return &chr; }
   void Set(int field, int32_t v) { BltChrSetInt(rec(), field, v); }
   void SetF(int field, float v) { BltChrSetFloat(rec(), field, v); }
 };

@@ -257,7 +257,7 @@ TEST_F(KernelGeometry, MultiDraw) {
   const int32_t prm[18] = {3, 0, 3};
   const DXGLRect clip{0, 0, 64, 64}, srcClip{0, 0, 8, 8};
   EXPECT_EQ(Draw(47, 2, {0, 0, 0, 0}, 1, {0, 0, 4, 4}, &clip, &srcClip, 0xFFFFFF, prm), 1);
-  EXPECT_EQ(std::memcmp(chr.words, before.words, sizeof chr.words), 0);
+  EXPECT_EQ(std::memcmp(&chr.chr, &before.chr, sizeof(ChrRec)), 0);
   EXPECT_EQ(Px(2, 9, 5), 0u);
   EXPECT_EQ(Px(2, 10, 5), Coord(0, 0));  // x 10.7 truncates to 10
   EXPECT_EQ(Px(2, 13, 8), Coord(3, 3));
