@@ -45,6 +45,8 @@ TEST(CompilerGolden, Expressions) {
       {"@1 = @@@2", {"reg 1", "reg 2", "@@(1)", "=(1)", ";(0)"}},
       {"@100[@5] = 1", {"int 100", "reg 5", "[(1)", "@(1)", "int 1", "=(1)", ";(0)"}},
       {"@1 = @2 + 1", {"reg 1", "reg 2", "int 1", "+(1)", "=(1)", ";(0)"}},
+      {"@170[@4 * 2][@4] = 44",
+       {"int 170", "reg 4", "int 2", "*(1)", "[(1)", "reg 4", "[(1)", "@(1)", "int 44", "=(1)", ";(0)"}},
       // Functions that never fold, and a group around a run-time value.
       {"@1 = (%MouseX) * 2", {"reg 1", "%MouseX(0)", "int 2", "*(1)", "=(1)", ";(0)"}},
       {"Wait %Random(10) + 1", {"int 10", "%Random((1)", "int 1", "+(1)", "Wait(1)", ";(0)"}},
