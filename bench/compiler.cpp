@@ -1,10 +1,17 @@
-// Compile throughput on a generated 1 MB script.
+// Compile throughput on a generated 1 MB script, and loading the compiled
+// file of such a script into the script cache.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "core/file.h"
 #include "script/compiler.h"
+#include "script/script_cache.h"
 
 namespace {
 
@@ -39,6 +46,37 @@ void BM_CompileOneMegabyte(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(script.size()));
 }
 BENCHMARK(BM_CompileOneMegabyte)->Unit(benchmark::kMillisecond);
+
+// ScrLoad of a compiled file of about 1 MB: read, copy, check, relocate and
+// hash the labels.
+void BM_LoadOneMegabyteCompiled(benchmark::State& state) {
+  char dirTemplate[] = "/tmp/qex-bench-compiler-XXXXXX";
+  const std::string dir = mkdtemp(dirTemplate);
+  std::string script;
+  uint8_t* image = nullptr;
+  uint32_t size = 0;
+  for (size_t source = 256 << 10; size < (1u << 20); source += 64 << 10) {
+    std::free(image);
+    script = MakeScript(source);
+    ScrCompileImage(-1, script.c_str(), static_cast<int32_t>(script.size()), &image, &size);
+  }
+  std::filesystem::create_directories(dir + "/ScrBin");
+  std::ofstream(dir + "/ScrBin/big.qvx", std::ios::binary).write(reinterpret_cast<const char*>(image), size);
+  std::free(image);
+  FileSetBaseDir(dir.c_str());
+  for (auto _ : state) {
+    const int id = ScrLoad("big");
+    if (id == 0) {
+      state.SkipWithError("the compiled file did not load");
+      break;
+    }
+    ScrSlotFree(id);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+  FileSetBaseDir("");
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_LoadOneMegabyteCompiled)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

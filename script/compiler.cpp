@@ -471,6 +471,7 @@ int ScrCompile(int slotId, const char* text, int32_t length) {
     C.errorRaised = false;
     if (C.lineKind == kLineEnd) break;
   }
+  if (C.state == kStateTextRun) ScrPoolPut("", 1);  // a block left open at the end of the text
   ScrPoolEnd();
   return 1;
 }

@@ -186,7 +186,9 @@ int ScrEmit(const VMInsn* cell) {
     // A group holds exactly one operand: anything else would leave the stack
     // out of step with what the code pushes at run time.
     const bool badGroup = top.opcode == C.structIndex[4] && right != 1;
-    if (right < T.minRight || right > T.maxRight || take > VMOpStack.count || badGroup) {
+    // A run handler counts its operands in a signed byte: 127 at most.
+    const bool tooMany = take > 127;
+    if (right < T.minRight || right > T.maxRight || take > VMOpStack.count || badGroup || tooMany) {
       ScrCompileMessage("Script Compile Error:Invalid right param num.\n");
       return 0;
     }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "script/command_table.h"
+#include "script/script_cache.h"
+#include "script/tasks.h"
 
 namespace {
 
@@ -117,9 +119,11 @@ int ScrFindCommand(int* record, uint32_t mask, const char* p) {
 }
 
 int ScrFindSymbol(int32_t* value, int slotId, const char* p) {
-  // Scripts have no symbols of their own and nothing defines global ones yet.
-  (void)value;
+  // Scripts have no symbols of their own: only the global table is searched.
   (void)slotId;
-  (void)p;
-  return 0;
+  const int n = ScrIdentLen(p);
+  int32_t found = 0;
+  if (n == 0 || !ScrHashFind(&ScrSymbolTable, p, n, &found)) return 0;
+  if (value) *value = found;
+  return 1;
 }

@@ -1,10 +1,12 @@
 // Compile errors: each message path, and the code of the line after it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
 #include "compiler_helpers.h"
+#include "script/script_image.h"
 
 namespace {
 
@@ -16,6 +18,13 @@ const List kWait7 = {"int 7", "Wait(1)", ";(0)"};
 List Then(List first, const List& rest) {
   first.insert(first.end(), rest.begin(), rest.end());
   return first;
+}
+
+// A command with `count` operands 0, 1, 2, ...
+std::string Operands(const char* command, int count) {
+  std::string s = command;
+  for (int i = 0; i < count; ++i) s += " " + std::to_string(i);
+  return s;
 }
 
 struct ErrorCase {
@@ -52,6 +61,8 @@ TEST(CompilerErrors, EveryMessageThenTheNextLine) {
       {"Wait ()", rightParam, kWait7},
       {"Wait (1, 2)", rightParam, kWait7},
       {"Wait (@1, %MouseX)", rightParam, kWait7},
+      // A command takes at most 127 operands.
+      {Operands("RegSet", 128), rightParam, kWait7},
       {"Wait 1;*2", leftParam, Then({"int 1", "Wait(1)", ";(0)"}, kWait7)},
       {"Wait 1;[2]", leftParam, Then({"int 1", "Wait(1)", ";(0)"}, kWait7)},
       // A block statement whose condition fails leaves no record behind.
@@ -73,6 +84,13 @@ TEST(CompilerErrors, EveryMessageThenTheNextLine) {
     EXPECT_EQ(ScrCompiler.lastError, c.message) << c.source;
     EXPECT_EQ(ScrCompiler.blockCount, c.blocks) << c.source;
   }
+}
+
+TEST(CompilerErrors, OperandLimit) {
+  Compile(Operands("RegSet", 127));
+  EXPECT_EQ(ScrCompiler.errorCount, 0);
+  ASSERT_EQ(ScrCompiler.codeCount, 129);
+  EXPECT_EQ(ScrCompiler.code[127].argCount, 127);
 }
 
 TEST(CompilerErrors, OverlongLineIsDroppedWhole) {
@@ -114,7 +132,7 @@ TEST(CompilerErrors, RandomLines) {
   std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(pieces)) - 1);
   std::uniform_int_distribution<int> byte(1, 255);
   std::uniform_int_distribution<int> len(0, 40);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 5000; ++round) {
     std::string text;
     const int n = len(rng);
     for (int i = 0; i < n; ++i) {
@@ -122,6 +140,12 @@ TEST(CompilerErrors, RandomLines) {
       else text += pieces[pick(rng)];
       if (rng() % 3 == 0) text += ' ';
     }
+    // Whatever the text, the image it makes is one the loader accepts.
+    uint8_t* image = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(ScrCompileImage(-1, text.c_str(), static_cast<int32_t>(text.size()), &image, &size), 1);
+    ASSERT_EQ(ScrImageCheck(image, size, CmdTableHash(), nullptr), 1) << text;
+    std::free(image);
     Compile(text);
     for (int i = 0; i < ScrCompiler.codeCount; ++i) {
       const VMInsn& c = ScrCompiler.code[i];

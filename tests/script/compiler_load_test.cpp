@@ -1,0 +1,96 @@
+// The source route of the script cache: a script without an acceptable
+// compiled file is compiled from its source, its compiled file written, and
+// that file loads again to the same cells.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "script/compiler.h"
+#include "script/interpreter.h"
+#include "script/script_cache.h"
+#include "tests/script/vm_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CompilerLoad : public VMFixture {
+ protected:
+  void WriteSource(const std::string& name, const std::string& text) {
+    fs::create_directories(dir_ + "/Script");
+    std::ofstream(dir_ + "/Script/" + name, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  std::vector<uint8_t> ReadFile(const std::string& relative) {
+    std::ifstream in(dir_ + "/" + relative, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static std::vector<uint8_t> ImageBytes(const ScrSlot* s) { return std::vector<uint8_t>(s->image, s->image + s->imageSize); }
+};
+
+const char kStory[] =
+    ":Main\r\n"
+    "@5 = @6 + 2 * 3\r\n"
+    "If2 @5 == 6\r\n"
+    "{1\r\n\x82\xA0\x82\xA2\\n\r\n\x82\xA9}\r\n"
+    "Else\r\n"
+    "RegSetStr 100, 4, \"a\\\"b\"\r\n"
+    "EndIf\r\n"
+    ":End\r\n";
+
+TEST_F(CompilerLoad, CompileWriteReloadIdentical) {
+  WriteSource("story.qvs", kStory);
+  const int id = ScrLoad("story.qvs");
+  ASSERT_LT(id, 0);
+  const ScrSlot* s = ScrSlotLoaded(id);
+  ASSERT_NE(s, nullptr);
+  const std::vector<uint8_t> compiled = ImageBytes(s);
+
+  // The file written is the image, and the image is what the compiler makes.
+  EXPECT_EQ(ReadFile("ScrBin/story.qvx"), compiled);
+  uint8_t* image = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(ScrCompileImage(-1, kStory, static_cast<int32_t>(sizeof kStory - 1), &image, &size), 1);
+  EXPECT_EQ(std::vector<uint8_t>(image, image + size), compiled);
+  std::free(image);
+  EXPECT_EQ(LabelFind(id, "main", 0), 1);
+  EXPECT_EQ(LabelFind(id, "END", 0), VMPosFromCell(s->view.codeCount));
+
+  // Without the source, the compiled file loads to the same bytes.
+  ScrSlotFree(id);
+  fs::remove(dir_ + "/Script/story.qvs");
+  const int again = ScrLoad("STORY");
+  ASSERT_LT(again, 0);
+  EXPECT_EQ(ImageBytes(ScrSlotLoaded(again)), compiled);
+}
+
+TEST_F(CompilerLoad, FileOfAnotherTableIsCompiledAgain) {
+  WriteSource("old.qvs", kStory);
+  // A compiled file whose hash word names another command table.
+  qvxtest::QvxWriter w;
+  w.Add(qvxtest::End());
+  WriteQvx("old", w.Bytes(0x04AE01A8));
+  const int id = ScrLoad("old");
+  ASSERT_LT(id, 0);
+  const std::vector<uint8_t> rewritten = ReadFile("ScrBin/old.qvx");
+  ASSERT_GE(rewritten.size(), 8u);
+  uint32_t hash = 0;
+  std::memcpy(&hash, rewritten.data() + 4, 4);
+  EXPECT_EQ(hash, CmdTableHash());
+  EXPECT_EQ(rewritten, ImageBytes(ScrSlotLoaded(id)));
+}
+
+TEST_F(CompilerLoad, SourceWithErrorsStillLoads) {
+  WriteSource("bad.qvs", "Frobnicate 1\r\n:Main\r\n@1 = 2\r\n");
+  const int id = ScrLoad("bad");
+  ASSERT_LT(id, 0);
+  EXPECT_EQ(LabelFind(id, "Main", 0), 1);
+  EXPECT_EQ(ScrSlotLoaded(id)->view.codeCount, 4);
+}
+
+}  // namespace
