@@ -103,10 +103,13 @@ TEST_F(PackTool, FailuresEndWithAMessage) {
       "create x.fpk --scramble b.txt a.txt",
       "create x.fpk a_name_too_long.txt",
       "create x.fpk a.txt a.txt",
+      "create x.fpk fake.fpk",
+      "create x.fpk .",
       "fbx missing.bin x.fbx",
       "frobnicate",
   };
   Put("a_name_too_long.txt", "x");
+  Put("fake.fpk", "not an archive");
   for (const char* args : failing) {
     int rc = Pack(args);
     EXPECT_GT(rc, 0) << args;

@@ -96,7 +96,13 @@ int Create(const std::vector<std::string>& args) {
     std::string base = std::filesystem::path(file).filename().string();
     entry.name = ToSjis(base);
     if (entry.name.empty()) return Fail("not expressible in Shift-JIS: " + base);
-    if (!ReadNative(file, &entry.data)) return Fail("cannot read " + file);
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(file, ignored) || !ReadNative(file, &entry.data))
+      return Fail("cannot read " + file);
+    // The engine mounts every entry named *.fpk as an archive; anything else there would fail the whole mount.
+    const char* ext = PathFindExtA(entry.name.c_str());
+    if (FpkCompareNames(ext, "fpk") == 0 && (entry.data.size() < 8 || std::memcmp(entry.data.data(), "FPK\0" "0100", 8)))
+      return Fail(file + " is named *.fpk but is not an archive (such entries are mounted as inner archives)");
     if (entry.data.size() > 0xFFFFFFF0u) return Fail("too large: " + file);
     for (const std::string& s : scramble)
       if (FpkCompareNames(s.c_str(), entry.name.c_str()) == 0) entry.scramble = true;
