@@ -125,7 +125,8 @@ class PosixFileSystem final : public FileSystem {
   int Open(const char* name, uint64_t* size) override {
     std::string path;
     if (!Resolve(name, &path, nullptr)) return -1;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a name that turns out to be a pipe cannot hang the open.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
