@@ -58,6 +58,9 @@ int VMSeekGuard();
 VMPos LabelFind(int id, const char* label, int report);
 // Loads file and finds the label; the id goes to *id (may be null) on success.
 VMPos ExtLabelFind(int* id, const char* file, const char* label, int report);
+inline VMPos ExtLabelFind(int* id, int /*cache: -1*/, const char* file, const char* label, int report) {
+  return ExtLabelFind(id, file, label, report);
+}
 // The run handler of ";": empties the operand stack.
 ArgCursor* VMStatementEnd(ArgCursor* cursor);
 
