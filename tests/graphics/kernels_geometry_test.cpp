@@ -18,8 +18,12 @@ TEST_F(KernelGeometry, TableHoldsTheKernels) {
     if (i == 16 + kBltEffectBase) want = BltFxMulti;
     EXPECT_EQ(BltTable[i], want) << "slot " << i;
   }
-  BltInit();
+  // Every x86-64 processor has MMX; the table is bound either way.
+  EXPECT_EQ(CpuHasMMX(), 1);
+  BltTablePtr = nullptr;
+  EXPECT_EQ(BltInit(), 1);
   EXPECT_EQ(BltTablePtr, BltTable);
+  EXPECT_EQ(BltSimdInUse(), BltSimdBest());
 }
 
 TEST_F(KernelGeometry, DdaStep) {
