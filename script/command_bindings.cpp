@@ -1,5 +1,6 @@
 // The one place that fills the command table's handler slots: each module
 // that owns commands adds a call to its binding routine here.
+#include "core/input_commands.h"
 #include "script/command_table.h"
 #include "script/compiler.h"
 #include "script/interpreter.h"
@@ -11,4 +12,5 @@ void CmdBindAll() {
   CmdBindRunAt(kOpStatementEnd, VMStatementEnd);
   OpBindCommands();
   RegBindCommands();
+  InputBindCommands();
 }
