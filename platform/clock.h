@@ -35,4 +35,18 @@ class VirtualClock final : public Clock {
   uint64_t now_us_ = 0;
 };
 
+// The clock of headless runs: time passes only in sleeps, and a sleep ends
+// one millisecond late, so the frame loop's "period - elapsed - 1" sleep
+// lands exactly on the next frame and every logic frame costs 16 ms.
+class SteppingClock final : public Clock {
+ public:
+  uint32_t NowMs() override { return static_cast<uint32_t>(now_ms_); }
+  uint64_t NowCounter() override { return now_ms_ * 1000; }
+  uint64_t CounterFrequency() override { return 1000000; }
+  void SleepMs(uint32_t ms) override { now_ms_ += static_cast<uint64_t>(ms) + 1; }
+
+ private:
+  uint64_t now_ms_ = 0;
+};
+
 }  // namespace platform

@@ -7,3 +7,5 @@ extern uint32_t MsgKeyStatus;      // 0x4 masks M2-M5 active, 0x8 M7, 0x40 M6, 0
 extern uint32_t MsgInputMask[9];   // action-bit masks M0-M8 of MsgKeySet
 extern uint32_t CurHideValue;      // bits 0-7 hide the cursor, 16-23 block the skip and auto keys
 extern uint32_t MsgHideState;      // non-zero hides the cursor; low byte blocks the skip and auto keys
+extern int32_t MsgFontSetting;     // message font choice (global value 31 at start-up)
+extern int32_t TextPlainSetting;   // 1 = text drawn at its size, 0 = super-sampled

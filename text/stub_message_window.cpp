@@ -5,3 +5,5 @@ uint32_t MsgKeyStatus = 0xCF;
 uint32_t MsgInputMask[9] = {0, 0, 0x400000, 0x8000, 0, 0, 0x2000, 0xa03f, 0xa03f};
 uint32_t CurHideValue;
 uint32_t MsgHideState;
+int32_t MsgFontSetting = 0;
+int32_t TextPlainSetting = 0;

@@ -1,3 +1,46 @@
+# Whole-engine tests: qex-headless runs a game folder and its outputs are checked.
+#
+#   qex_headless_test(NAME name GAME dir
+#                     [FRAMES n] [INPUT file] [ANSWER n]
+#                     [EXIT hexcode]              expected code of the "exit 0x..." line (default 6820)
+#                     [REGS index=value ...]      registers at the end (signed 32-bit values)
+#                     [PAGE expected.png]         the page file must equal this file byte for byte
+#                     [AUDIO_FRAMES n]            the WAV must hold n sample frames
+#                     [STDERR regex ...])         each must match the run's stderr
+#
+# Every run writes its registers, page and sound into
+# ${CMAKE_BINARY_DIR}/tests/headless/<name>/ for a look afterwards.
+set(QEX_HEADLESS_CHECK ${CMAKE_CURRENT_LIST_DIR}/run_headless.cmake)
+
+function(qex_headless_test)
+  cmake_parse_arguments(T "" "NAME;GAME;FRAMES;INPUT;ANSWER;EXIT;PAGE;AUDIO_FRAMES" "REGS;STDERR" ${ARGN})
+  if(NOT T_NAME OR NOT T_GAME)
+    message(FATAL_ERROR "qex_headless_test needs NAME and GAME")
+  endif()
+  if(NOT DEFINED T_EXIT)
+    set(T_EXIT 6820)
+  endif()
+  string(REPLACE ";" "|" regs "${T_REGS}")
+  string(REPLACE ";" "|" errs "${T_STDERR}")
+  add_test(NAME ${T_NAME}
+    COMMAND ${CMAKE_COMMAND}
+      -DHEADLESS=$<TARGET_FILE:qex-headless>
+      -DGAME=${T_GAME}
+      -DOUT=${CMAKE_BINARY_DIR}/tests/headless/${T_NAME}
+      -DFRAMES=${T_FRAMES} -DINPUT=${T_INPUT} -DANSWER=${T_ANSWER}
+      -DEXIT=${T_EXIT} -DREGS=${regs} -DPAGE=${T_PAGE} -DAUDIO_FRAMES=${T_AUDIO_FRAMES}
+      -DSTDERR=${errs}
+      -P ${QEX_HEADLESS_CHECK})
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 300)
+endfunction()
+
+# The sample game starts, runs its start script and ends cleanly.
+qex_headless_test(NAME headless.sample_runs GAME ${PROJECT_BINARY_DIR}/game
+  FRAMES 120 REGS 200=1 11=0)
+# An input script is read and fed without disturbing the run.
+qex_headless_test(NAME headless.sample_with_input GAME ${PROJECT_BINARY_DIR}/game
+  INPUT ${CMAKE_CURRENT_LIST_DIR}/data/alt_f4.txt REGS 200=1)
+
 # Fuzz runs of the file readers (see fuzz.cmake).
 if(QEX_FUZZ)
   include(${CMAKE_CURRENT_LIST_DIR}/fuzz.cmake)

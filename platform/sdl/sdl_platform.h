@@ -1,0 +1,23 @@
+// The SDL implementations of the platform services, for the real program.
+//
+// The window owns the SDL window; the display device puts its renderer on it
+// (logical size 800 x 600, so the page keeps its aspect in full screen and
+// mouse positions arrive in logical co-ordinates). Other SDL services reach
+// the window here, and may see every SDL event through a handler before the
+// window turns it into messages (the wheel comes through the input source).
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+
+namespace platform {
+
+// SDL start-up; installs the SDL window, message box, instance guard, display and input.
+bool InstallSdlPlatform();
+void ShutdownSdlPlatform();  // restores the headless services and quits SDL
+
+SDL_Window* SdlMainWindow();      // nullptr while no window exists
+void AddSdlEventHandler(std::function<void(const SDL_Event&)> handler);
+
+}  // namespace platform

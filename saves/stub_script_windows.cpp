@@ -1,0 +1,4 @@
+// Stands in for the script windows until they land.
+#include "saves/script_windows.h"
+
+void GuiFrame() {}

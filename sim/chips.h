@@ -1,0 +1,4 @@
+// Particle and 3-D chips.
+#pragma once
+
+void ChipStep();  // one frame of every emitter and particle

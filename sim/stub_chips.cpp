@@ -1,0 +1,4 @@
+// Stands in for the chips until they land.
+#include "sim/chips.h"
+
+void ChipStep() {}

@@ -1,0 +1,13 @@
+// Stands in for the sound layer until it lands: a silent device.
+#include "sound/sound.h"
+
+int32_t DSLReady = 0;
+
+int32_t DSLcreate(platform::Window*, uint32_t) { return 1; }
+void DSLrelease() {}
+int32_t SndModInit() { return 1; }
+int32_t SndModSetWindow() { return 1; }
+int32_t SndModExit() { return 1; }
+int32_t SndLoad(const char*, int32_t) { return 0; }
+int32_t SndIsPlaying(int32_t) { return 0; }
+int32_t SysVoicePlay(int32_t, int32_t, int32_t) { return 0; }

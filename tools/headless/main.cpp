@@ -1,0 +1,232 @@
+// qex-headless: runs a game folder exactly as qex would, with no window on
+// screen, no sound device and a clock that advances 16 ms per logic frame,
+// and writes what the run left behind.
+//
+//   qex-headless [--frames N] [--input FILE] [--regs FILE] [--page FILE]
+//                [--audio FILE] [--answer N] GAME_DIR
+//
+// The last line of output is "exit 0x<code>"; the exit status is that of qex.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "core/entry.h"
+#include "core/window.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/headless/input_headless.h"
+#include "platform/headless/run_files.h"
+#include "platform/message_box.h"
+#include "platform/messages.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "script/registers.h"
+
+namespace {
+
+constexpr int64_t kMostFrames = 1000000;
+constexpr int32_t kAudioRate = 44100;
+
+struct Options {
+  int64_t frames = -1;
+  std::string input, regs, page, audio, game;
+  int32_t answer = 0;
+};
+
+int64_t frame_limit = kMostFrames;
+std::vector<platform::InputEvent> events;
+size_t next_event = 0;
+bool alt_held[2] = {false, false};
+
+int Usage(const char* why) {
+  std::fprintf(stderr,
+               "qex-headless: %s\n"
+               "usage: qex-headless [--frames N] [--input FILE] [--regs FILE] [--page FILE]\n"
+               "                    [--audio FILE] [--answer N] GAME_DIR\n",
+               why);
+  return 2;
+}
+
+bool ParseCount(const char* text, int64_t low, int64_t high, int64_t* out) {
+  char* end = nullptr;
+  long long v = std::strtoll(text, &end, 0);
+  if (!end || *end != 0 || v < low || v > high) return false;
+  *out = v;
+  return true;
+}
+
+// Keys that Windows would turn into WM_SYSKEYDOWN while Alt is held.
+void KeyToWindow(const platform::InputEvent& ev) {
+  if (ev.code == 0x38) alt_held[0] = ev.down;
+  if (ev.code == 0xB8) alt_held[1] = ev.down;
+  if (!ev.down || !(alt_held[0] || alt_held[1]) || !MainWnd) return;
+  if (ev.code == 0x1C || ev.code == 0x9C) WndProc(MainWnd, platform::WM_SYSKEYDOWN, platform::VK_RETURN, 0);
+  if (ev.code == 0x3E) WndProc(MainWnd, platform::WM_SYSKEYDOWN, platform::VK_F4, 0);
+}
+
+// What reaches the window rather than the input devices: the close box,
+// and Alt+Enter / Alt+F4. The devices get their events queued up front.
+void Feed(const platform::InputEvent& ev) {
+  if (ev.kind == platform::InputEvent::kClose && MainWnd)
+    WndProc(MainWnd, platform::WM_SYSCOMMAND, platform::SC_CLOSE, 0);
+  if (ev.kind == platform::InputEvent::kKey) KeyToWindow(ev);
+}
+
+void QueueForDevices(const platform::InputEvent& ev) {
+  platform::HeadlessInput& input = platform::GetHeadlessInput();
+  uint32_t frame = static_cast<uint32_t>(ev.frame);
+  switch (ev.kind) {
+    case platform::InputEvent::kKey: input.QueueKey(frame, static_cast<uint8_t>(ev.code), ev.down); break;
+    case platform::InputEvent::kMouse: input.QueueMouseMove(frame, ev.x, ev.y); break;
+    case platform::InputEvent::kButton: input.QueueButton(frame, ev.code, ev.down); break;
+    case platform::InputEvent::kWheel: input.QueueWheel(frame, ev.x); break;
+    case platform::InputEvent::kClose: break;
+  }
+}
+
+void OnLogicFrame(int64_t framesRun) {
+  if (framesRun >= frame_limit) {
+    // The end of the run, as Alt+F4 would end it: in this very frame.
+    if (MainWnd) WndProc(MainWnd, platform::WM_SYSKEYDOWN, platform::VK_F4, 0);
+    Reg[10] = 1;
+    return;
+  }
+  while (next_event < events.size() && events[next_event].frame <= framesRun) Feed(events[next_event++]);
+}
+
+bool ReadFile(const std::string& path, std::string* out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream s;
+  s << f.rdbuf();
+  *out = s.str();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        Usage((std::string(name) + " needs a value").c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    int64_t n = 0;
+    if (a == "--frames") {
+      if (!ParseCount(value("--frames"), 0, kMostFrames, &n)) return Usage("--frames takes 0 to 1000000");
+      opt.frames = n;
+    } else if (a == "--input") {
+      opt.input = value("--input");
+    } else if (a == "--regs") {
+      opt.regs = value("--regs");
+    } else if (a == "--page") {
+      opt.page = value("--page");
+    } else if (a == "--audio") {
+      opt.audio = value("--audio");
+    } else if (a == "--answer") {
+      if (!ParseCount(value("--answer"), 0, 3, &n)) return Usage("--answer takes a button number 1-3");
+      opt.answer = static_cast<int32_t>(n);
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage(("unknown option " + a).c_str());
+    } else if (opt.game.empty()) {
+      opt.game = a;
+    } else {
+      return Usage("only one game folder");
+    }
+  }
+  if (opt.game.empty()) return Usage("no game folder");
+  char* real = realpath(opt.game.c_str(), nullptr);
+  if (!real) return Usage(("cannot find the game folder " + opt.game).c_str());
+  std::string game_dir = real;
+  std::free(real);
+
+  // Output files are named relative to where the run was started, not the
+  // game folder that start-up makes current.
+  auto absolute = [](std::string& path) {
+    if (path.empty() || path[0] == '/') return;
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd) {
+      path = std::string(cwd) + "/" + path;
+      std::free(cwd);
+    }
+  };
+  absolute(opt.regs);
+  absolute(opt.page);
+  absolute(opt.audio);
+
+  if (!opt.input.empty()) {
+    std::string text, error;
+    if (!ReadFile(opt.input, &text)) return Usage(("cannot read " + opt.input).c_str());
+    if (!platform::ParseInputScript(text, &events, &error)) return Usage((opt.input + ": " + error).c_str());
+    std::stable_sort(events.begin(), events.end(),
+                     [](const platform::InputEvent& a, const platform::InputEvent& b) { return a.frame < b.frame; });
+    for (const platform::InputEvent& ev : events) {
+      if (ev.frame > 0xFFFFFFFFll) return Usage((opt.input + ": frame number too large").c_str());
+      QueueForDevices(ev);
+    }
+  }
+  frame_limit = opt.frames >= 0 ? opt.frames : kMostFrames;
+
+  // Whatever else in the process touches SDL sees no screen and no sound card.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+  static platform::SteppingClock clock;
+  static platform::HeadlessMessageBox box;
+  static platform::FixedProcessInfo process(game_dir + "/qex-headless");
+  box.answer = opt.answer;
+  platform::SetClock(&clock);
+  platform::SetMessageBox(&box);
+  platform::SetProcessInfo(&process);
+  AppLogicFrameHook = OnLogicFrame;
+
+  int32_t code = WinMain(nullptr, nullptr, "", 1);
+
+  bool ok = true;
+  if (!opt.regs.empty() && !platform::WriteRegisterFile(opt.regs, Reg, kRegCount)) {
+    std::fprintf(stderr, "qex-headless: cannot write %s\n", opt.regs.c_str());
+    ok = false;
+  }
+  if (!opt.page.empty()) {
+    // Black where nothing was ever presented.
+    const platform::HeadlessDisplay& display = platform::GetHeadlessDisplay();
+    std::vector<uint32_t> page(800 * 600, 0);
+    if (const uint32_t* last = display.LastPage()) {
+      int32_t w = display.LastWidth() < 800 ? display.LastWidth() : 800;
+      int32_t h = display.LastHeight() < 600 ? display.LastHeight() : 600;
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+          page[static_cast<size_t>(y) * 800 + x] = last[static_cast<size_t>(y) * display.LastWidth() + x];
+    }
+    if (!platform::WritePagePng(opt.page, page.data(), 800, 600)) {
+      std::fprintf(stderr, "qex-headless: cannot write %s\n", opt.page.c_str());
+      ok = false;
+    }
+  }
+  if (!opt.audio.empty()) {
+    size_t frames = static_cast<size_t>(AppLogicFrameCount) * 16 * kAudioRate / 1000;
+    if (!platform::WriteWav(opt.audio, nullptr, frames, kAudioRate)) {
+      std::fprintf(stderr, "qex-headless: cannot write %s\n", opt.audio.c_str());
+      ok = false;
+    }
+  }
+  std::fflush(stderr);
+  std::printf("exit 0x%X\n", static_cast<unsigned>(code));
+  std::fflush(stdout);
+  int status = ExitStatus(code);
+  if (!ok && status == 0) status = 2;
+  return status;
+}
