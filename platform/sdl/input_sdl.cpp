@@ -371,6 +371,7 @@ class SdlInput final : public InputSource {
         break;
       }
       case SDL_WINDOWEVENT:
+        if (!window_id_) window_id_ = e.window.windowID;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           std::memset(keys_, 0, sizeof keys_);
           keyboard_acquired_ = mouse_acquired_ = false;
