@@ -8,7 +8,6 @@
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/lexer.h"
-#include "script/operators.h"
 
 ScrCompilerObject ScrCompiler;
 
@@ -48,25 +47,6 @@ void OperandPush(const VMInsn& cell) {
 }
 
 bool IsReference(const VMInsn& cell) { return (cell.opcode & 0x30) != 0; }
-
-// Stands in for the operators' run handlers until they are bound: the same
-// values through the operators' value routines.
-void FoldLocally(uint16_t opcode, int take) {
-  int32_t values[8] = {};
-  const int n = take < 8 ? take : 8;
-  for (int i = 0; i < n; ++i) values[i] = static_cast<int32_t>(VMOpStack.cells[VMOpStack.count + i].value);
-  int32_t result = 0;
-  uint16_t kind = kOperandInt;
-  if (opcode == kOpRegRef || opcode == kOpLocalRef) {
-    kind = opcode == kOpRegRef ? kOperandReg : kOperandLocal;
-    result = values[0];
-  } else if (opcode == kOpGroup || opcode == kOpPlusPrefix) {
-    result = values[0];
-  } else if (!OperatorValue(opcode, values, take, &result)) {
-    return;
-  }
-  OperandPush(VMInsn{kRelocPlain, 0, kind, static_cast<uint32_t>(result)});
-}
 
 }  // namespace
 
@@ -198,8 +178,7 @@ int ScrEmit(const VMInsn* cell) {
       ArgCursor cursor{0, static_cast<uint8_t>(take), top.opcode, top.value};
       VMOpStack.count -= take;
       --C.operatorCount;
-      if (T.run == CmdEmptyRun) FoldLocally(top.opcode, take);
-      else if (T.run) T.run(&cursor);
+      if (T.run) T.run(&cursor);
     } else {
       for (int i = C.flushedCount; i < VMOpStack.count; ++i)
         if (VMOpStack.cells[i].opcode != kOperandResult) CodePut(VMOpStack.cells[i]);
