@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/app.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/lexer.h"
@@ -93,6 +94,7 @@ void ScrCompileMessage(const char* format, ...) {
   va_end(args);
   ++C.errorCount;
   C.errorRaised = true;
+  DebugPrintf(-1, 0x10, "%s", C.lastError);
 }
 
 int ScrCompilerAllocate(int32_t length) {
