@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/sdl_platform.h"
+
 namespace platform {
 namespace {
 
@@ -9,7 +11,7 @@ class SdlDisplayDevice final : public Display {
  public:
   bool Open(Window*) override {
     Close();
-    window_ = pinned_;
+    window_ = pinned_ ? pinned_ : SdlMainWindow();
     for (Uint32 id = 1; !window_ && id <= 64; ++id) window_ = SDL_GetWindowFromID(id);
     if (!window_) return false;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);

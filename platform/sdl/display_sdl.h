@@ -8,7 +8,8 @@
 namespace platform {
 
 // The SDL display (one per program); install it with SetDisplay. It draws
-// into the SDL window given here, else the program's first SDL window.
+// into the SDL window given here, else the program's main window, else the
+// first SDL window there is.
 Display* SdlDisplay();
 void SdlDisplayUseWindow(void* sdlWindow);  // an SDL_Window*; null: find the window
 
