@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "platform/message_box.h"
 #include "saves/skip.h"
 #include "tests/script/vm_fixture.h"
 
@@ -300,6 +303,40 @@ TEST_F(InterpreterRun, ExtLabelFindLoadsTheFile) {
   EXPECT_EQ(ExtLabelFind(&id, "far.qvs", "nowhere", 0), 0);
   EXPECT_EQ(ExtLabelFind(&id, "nofile.qvs", "there", 0), 0);
   EXPECT_EQ(id, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingBox final : public platform::MessageBox {
+ public:
+  int32_t Show(const char* text, const char* caption, uint32_t type) override {
+    shown.push_back(std::string(caption) + "|" + text + "|" + std::to_string(type));
+    return platform::IDOK;
+  }
+  std::vector<std::string> shown;
+};
+
+TEST_F(InterpreterRun, LookupFaultsShowTheirBoxes) {
+  RecordingBox box;
+  platform::SetMessageBox(&box);
+  QvxWriter w;
+  w.Label("here");
+  w.Add(End());
+  int id = Load(w);
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(LabelFind(id, "here", 1), 1);
+  EXPECT_EQ(LabelFind(id, "gone", 1), 0);
+  EXPECT_EQ(LabelFind(-9, "here", 1), 0);
+  EXPECT_EQ(LabelFind(7, "here", 1), 0);
+  EXPECT_EQ(ExtLabelFind(nullptr, "nofile.qvs", "here", 1), 0);
+  EXPECT_EQ(LabelFind(id, "gone", 0), 0);  // silent without report
+  platform::SetMessageBox(nullptr);
+  EXPECT_EQ(box.shown, (std::vector<std::string>{"QEX|Label label not found.\n|0",
+                                                 "QEX|Label src_buf not found.\n|0",
+                                                 "QEX|Label src_buf not found.\n|0",
+                                                 "QEX|ExtLabel file not found.\n|0"}));
 }
 
 }  // namespace
