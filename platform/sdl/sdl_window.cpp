@@ -49,7 +49,13 @@ class SdlWindow final : public Window {
     if (!window_) return;
     if (shown) {
       SDL_ShowWindow(window_);
+      // A window shown again after a display switch takes the focus back,
+      // and the focus it lost by being hidden is no loss of the foreground.
+      SDL_RaiseWindow(window_);
+      shown_at_ = SDL_GetTicks();
+      hidden_ = false;
     } else {
+      hidden_ = true;
       SDL_HideWindow(window_);
     }
   }
@@ -159,6 +165,7 @@ class SdlWindow final : public Window {
             PostMessage(WM_ACTIVATE, WA_ACTIVE, 0);
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (hidden_ || static_cast<Sint32>(ev.window.timestamp - shown_at_) <= 0) break;
             PostMessage(WM_ACTIVATE, WA_INACTIVE, 0);
             PostMessage(WM_ACTIVATEAPP, 0, 0);
             break;
@@ -181,6 +188,8 @@ class SdlWindow final : public Window {
   }
 
   int32_t logical_w_ = 800, logical_h_ = 600;
+  Uint32 shown_at_ = 0;
+  bool hidden_ = true;
 };
 
 class SdlMessageBox final : public MessageBox {
