@@ -1,6 +1,7 @@
 # The sample game's content, packed by qex-pack into the game folder's archives
 # at build time, so that the sample reads its files the way a shipped game does:
-#   ZAVU_Sys.fpk  inner archives for sample/Script, sample/ScrBin and sample/Dat
+#   ZAVU_Sys.fpk  inner archives for sample/Script and sample/Dat (ScrBin is
+#                 made by the runs themselves and is not packed)
 #   ZAVU_Grp.fpk  sample/Graph  (lookup prefix "Graph\")
 #   ZAVU_Snd.fpk  sample/Sound  (lookup prefix "Sound\")
 # A sub-folder of one of these folders becomes an inner archive with its own
@@ -59,7 +60,7 @@ function(qex_sample_archives)
   set(outputs)
   # ZAVU_Sys.fpk: one inner archive per folder, each with its folder as prefix.
   set(sys_entries)
-  foreach(folder Script ScrBin Dat)
+  foreach(folder Script Dat)
     qex_sample_folder_entries(${folder} "${folder}\\" entries)
     if(entries)
       string(TOLOWER ${folder} lower)

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "core/fbx.h"
+#include "platform/file_system.h"
+#include "platform/message_box.h"
 #include "tests/core/file_test_support.h"
 
 namespace {
@@ -116,16 +118,73 @@ TEST_F(FileLayerTest, MissingAndBrokenFiles) {
   EXPECT_EQ(FileExistsA("Graph", 1, 0), 0) << "a folder is not a file";
 }
 
-TEST_F(FileLayerTest, MissingFileWithTheBoxAnsweredCancel) {
+// Records every box and answers with a fixed button.
+class RecordingBox final : public platform::MessageBox {
+ public:
+  int32_t Show(const char* text, const char* caption, uint32_t type) override {
+    texts.emplace_back(text);
+    captions.emplace_back(caption);
+    types.push_back(type);
+    return answer;
+  }
+  int32_t answer = 2;
+  std::vector<std::string> texts, captions;
+  std::vector<uint32_t> types;
+};
+
+class FileLayerBoxTest : public FileLayerTest {
+ protected:
+  void SetUp() override {
+    FileLayerTest::SetUp();
+    platform::SetMessageBox(&box_);
+  }
+  void TearDown() override {
+    platform::SetMessageBox(nullptr);
+    FileLayerTest::TearDown();
+  }
+  RecordingBox box_;
+};
+
+TEST_F(FileLayerBoxTest, MissingFileShowsOneBoxPerRead) {
   uint32_t size = 3;
   EXPECT_EQ(FileOpenA("missing.txt", 1, 0, 0, 1, &size), kNoFile);
   EXPECT_EQ(FileLastError, kFileErrorCancelled);
   EXPECT_EQ(size, 3u);
+  ASSERT_EQ(box_.texts.size(), 1u);
+  EXPECT_EQ(box_.texts[0], "Cannot open file 'missing.txt'");
+  EXPECT_EQ(box_.captions[0], "QEX");
+  EXPECT_EQ(box_.types[0], 5u) << "Retry and Cancel, no icon";
   EXPECT_EQ(FileReadAlloc("missing.txt", 1, 0, 1, &size, 0, 0), nullptr);
   EXPECT_EQ(FileLastError, kFileErrorCannotOpen) << "the read records 32 over the 16";
+  EXPECT_EQ(box_.texts.size(), 2u);
+  box_.answer = 4;  // Retry ends the search too, without the Cancel code
   FileLastError = 0;
+  EXPECT_EQ(FileOpenA("missing.txt", 1, 0, 3, 1, &size), kNoFile);
+  EXPECT_EQ(FileLastError, 0);
+  EXPECT_EQ(box_.texts.size(), 3u) << "one box after all passes";
   EXPECT_EQ(FileOpenA("missing.txt", 1, 0, 3, 0, &size), kNoFile);
-  EXPECT_EQ(FileLastError, 0) << "no box, no code";
+  char buffer[4];
+  FileReadTo("missing.txt", 1, 0, 0, buffer, 4, &size, 0, 0);
+  EXPECT_EQ(FileExistsA("missing.txt", 1, 0), 0);
+  EXPECT_EQ(box_.texts.size(), 3u) << "no box without showBox";
+}
+
+TEST_F(FileLayerBoxTest, DeleteAsksBeforeDeletingAReadOnlyFile) {
+  Put("ro.dat", "x");
+  chmod((root_ + "/ro.dat").c_str(), 0444);
+  box_.answer = 7;  // No
+  EXPECT_EQ(FileDeleteAsk("ro.dat", 0x20000), 0);
+  EXPECT_TRUE(std::filesystem::exists(root_ + "/ro.dat"));
+  ASSERT_EQ(box_.types.size(), 1u);
+  EXPECT_EQ(box_.types[0], 0x134u);
+  std::string question;
+  platform::SjisToUtf8(box_.texts[0], &question);
+  EXPECT_EQ(question, "対象のファイルが読み込み専用です。\n削除してもよろしいですか？");
+  box_.answer = 6;  // Yes
+  EXPECT_EQ(FileDeleteAsk("ro.dat", 0x20000), 1);
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/ro.dat"));
+  EXPECT_EQ(FileDeleteAsk("ro.dat", 0x20000000), 0);
+  EXPECT_EQ(box_.texts.size(), 2u) << "a missing file gives 0 without any message";
 }
 
 TEST_F(FileLayerTest, LongNamesAreCutAtACharacterBoundary) {
