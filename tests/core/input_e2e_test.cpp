@@ -1,0 +1,84 @@
+// Whole-engine runs through qex-headless: an input file presses Enter and
+// the start script records what it saw of it in registers.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "script/command_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kHeadless = fs::path(QEX_BINARY_DIR) / "tools" / "qex-headless";
+const fs::path kScripts = fs::path(QEX_SOURCE_DIR) / "tests" / "core" / "scripts";
+
+bool Bound(const char* name) {
+  CmdBindAll();
+  int n = CmdFind(name);
+  return n >= 0 && CmdTable[n].run != CmdEmptyRun;
+}
+
+// Runs the key script for 100 frames with Enter held from frame `press` for four frames.
+std::vector<int32_t> RunWithEnterAt(int press) {
+  const fs::path game =
+      fs::temp_directory_path() / ("qex_input_e2e_" + std::to_string(getpid()) + "_" + std::to_string(press));
+  fs::remove_all(game);
+  fs::create_directories(game / "Script");
+  fs::copy_file(kScripts / "input_keys.qvs", game / "Script" / "_system.qvs");
+  std::ofstream(game / "input.txt") << press << " key 0x1C down\n" << press + 4 << " key 0x1C up\n";
+  const fs::path regs = game / "regs.bin";
+  const std::string command = kHeadless.string() + " --frames 100 --input " + (game / "input.txt").string() +
+                              " --regs " + regs.string() + " " + game.string() + " > " +
+                              (game / "out.txt").string() + " 2>&1";
+  std::system(command.c_str());
+  std::ifstream in(regs, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int32_t> r;
+  if (bytes.size() == 5000u * 4) {
+    r.resize(5000);
+    std::memcpy(r.data(), bytes.data(), bytes.size());
+  }
+  fs::remove_all(game);
+  return r;
+}
+
+class InputEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kHeadless)) GTEST_SKIP() << "no qex-headless";
+    if (!Bound("Wait") || !Bound("Jump")) GTEST_SKIP() << "Wait and Jump are not built yet";
+  }
+};
+
+TEST_F(InputEndToEnd, EnterReachesTheScriptAsPressedOnceThenDown) {
+  std::vector<int32_t> r = RunWithEnterAt(70);
+  ASSERT_EQ(r.size(), 5000u) << "no register dump";
+  const uint32_t enter = (1u << 4) | (1u << 8) | (1u << 27);
+  EXPECT_GT(r[101], 60);               // the frame count when the press arrived
+  EXPECT_EQ(uint32_t(r[102]), enter);  // %PADALL: Down
+  EXPECT_EQ(uint32_t(r[103]), enter);  // Pressed
+  EXPECT_EQ(uint32_t(r[104]), enter);  // raw Pressed
+  EXPECT_EQ(uint32_t(r[105]), enter);  // Repeat fires with the press
+  EXPECT_EQ(uint32_t(r[106]), enter);  // still held in the next frame
+  EXPECT_EQ(r[107], 0);                // pressed only once
+  EXPECT_EQ(r[108], 0);
+}
+
+// The first second after start-up is quiet: a press then never reaches the script.
+TEST_F(InputEndToEnd, PressInTheQuietSecondAfterStartIsDropped) {
+  std::vector<int32_t> r = RunWithEnterAt(10);
+  ASSERT_EQ(r.size(), 5000u) << "no register dump";
+  EXPECT_GT(r[100], 60);  // the script kept polling
+  EXPECT_EQ(r[101], 0);   // and never saw the press
+}
+
+}  // namespace
