@@ -153,6 +153,7 @@ int ScrEmit(const VMInsn* cell) {
     OperandPush(*cell);
     return 1;
   }
+  if (cell->opcode >= kCmdCount) return 0;
   const CmdRec& R = CmdTable[cell->opcode];
   const bool opener = R.precedence == kPrecOpener;
   const bool closer = R.precedence == kPrecCloser;
@@ -179,6 +180,8 @@ int ScrEmit(const VMInsn* cell) {
     if (constant) {
       ArgCursor cursor{0, static_cast<uint8_t>(take), top.opcode, top.value};
       VMOpStack.count -= take;
+      // The folded value must reach the code even where its operands did.
+      if (C.flushedCount > VMOpStack.count) C.flushedCount = VMOpStack.count;
       --C.operatorCount;
       if (T.run) T.run(&cursor);
     } else {
