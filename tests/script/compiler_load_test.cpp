@@ -85,6 +85,18 @@ TEST_F(CompilerLoad, FileOfAnotherTableIsCompiledAgain) {
   EXPECT_EQ(rewritten, ImageBytes(ScrSlotLoaded(id)));
 }
 
+TEST_F(CompilerLoad, SourcesUnderEveryScriptExtension) {
+  WriteSource("Part.QVH", ":Main\r\n@1 = 1\r\n");
+  WriteSource("more.qvi", ":Main\r\n@1 = 2\r\n");
+  for (const char* name : {"part.qvs", "MORE"}) {
+    const int id = ScrLoad(name);
+    ASSERT_LT(id, 0) << name;
+    EXPECT_EQ(ScrSlotLoaded(id)->view.codeCount, 4) << name;
+  }
+  EXPECT_TRUE(fs::exists(dir_ + "/ScrBin/part.qvx"));
+  EXPECT_TRUE(fs::exists(dir_ + "/ScrBin/MORE.qvx"));
+}
+
 TEST_F(CompilerLoad, SourceWithErrorsStillLoads) {
   WriteSource("bad.qvs", "Frobnicate 1\r\n:Main\r\n@1 = 2\r\n");
   const int id = ScrLoad("bad");
