@@ -57,6 +57,8 @@ struct V128 {
   static T And(T a, T b) { return _mm_and_si128(a, b); }
   static T Select(T mask, T a, T b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
   static int Lanes(T v) { return _mm_movemask_epi8(v); }
+  static bool NoneSet(T v, T mask) { return Lanes(Eq32(And(v, mask), Zero())) == kAllLanes; }
+  static bool AllSet(T v, T mask) { return Lanes(Eq32(And(v, mask), mask)) == kAllLanes; }
 };
 
 #ifdef __AVX2__
@@ -101,6 +103,8 @@ struct V256 {
   static T And(T a, T b) { return _mm256_and_si256(a, b); }
   static T Select(T mask, T a, T b) { return _mm256_blendv_epi8(b, a, mask); }
   static int Lanes(T v) { return _mm256_movemask_epi8(v); }
+  static bool NoneSet(T v, T mask) { return _mm256_testz_si256(v, mask) != 0; }
+  static bool AllSet(T v, T mask) { return _mm256_testc_si256(v, mask) != 0; }
 };
 #endif
 
@@ -110,18 +114,13 @@ constexpr uint64_t Lanes4(int b, int g, int r, int a) {
          static_cast<uint64_t>(static_cast<uint16_t>(r)) << 32 | static_cast<uint64_t>(static_cast<uint16_t>(a)) << 48;
 }
 
-template <class V, bool Key, bool Ign, int Mode, bool Step>
-void RowSimd(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st) {
+// The vector part of a row from pixel i on; returns where it stopped.
+// Full: level 255 (modes 1-3 weigh by alpha alone). AlphaKnown: the stepped
+// alpha is the source alpha, so whole vectors of transparent (or, for mode
+// 0, opaque) pixels can be told at once.
+template <class V, bool Key, bool Ign, int Mode, bool Step, bool Full, bool AlphaKnown>
+int RowVectors(uint32_t* dst, const uint32_t* src, int i, int n, const BltPixelState& st) {
   using T = typename V::T;
-  constexpr int kIndex = (Key ? 1 : 0) | (Ign ? 2 : 0) | (Mode << 2) | (Step ? 16 : 0);
-  const BltRowFn scalar = kBltRowsScalar[kIndex];
-  const auto s0 = reinterpret_cast<uintptr_t>(src), d0 = reinterpret_cast<uintptr_t>(dst);
-  if ((!Key && Ign && Mode == 0 && !Step) || (s0 < d0 && s0 + static_cast<uintptr_t>(n) * 4 > d0)) {
-    // The plain copy is a word copy already; a run whose source lies just
-    // before its destination must go one pixel at a time.
-    scalar(dst, src, n, st);
-    return;
-  }
   const T zero = V::Zero();
   const T one = V::Set16(1);
   const T v256 = V::Set16(256);
@@ -132,12 +131,7 @@ void RowSimd(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st)
   const T levelPlus1 = V::Set16(st.level + 1);
   const T level2f = V::Set16(((st.level + 1) >> 1) * 2);
   const T even = V::Set16(0x1FE);
-  const bool fullLevel = st.level == 255;
-  // Without a tone on alpha the stepped alpha is the source alpha, so whole
-  // runs of transparent (or, for mode 0, opaque) pixels can be told at once.
-  const bool alphaKnown = !Ign && (!Step || st.tone[3] == 0);
 
-  int i = 0;
   for (; i + V::kPixels <= n; i += V::kPixels) {
     T s = V::Load(src + i);
     T keep = zero;
@@ -145,11 +139,10 @@ void RowSimd(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st)
       keep = V::Eq32(s, keyValue);
       if (V::Lanes(keep) == V::kAllLanes) continue;
     }
-    if (alphaKnown) {
-      T a = V::And(s, alphaBits);
-      if (V::Lanes(V::Eq32(a, zero)) == V::kAllLanes) continue;  // weight 0 leaves d as it is
+    if constexpr (AlphaKnown) {
+      if (V::NoneSet(s, alphaBits)) continue;  // weight 0 leaves d as it is
       if constexpr (Mode == 0 && !Step) {
-        if (V::Lanes(V::Eq32(a, alphaBits)) == V::kAllLanes) {
+        if (V::AllSet(s, alphaBits)) {
           if constexpr (Key) s = V::Select(keep, V::Load(dst + i), s);
           V::Store(dst + i, s);
           continue;
@@ -179,7 +172,7 @@ void RowSimd(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st)
         T a = V::AlphaPair(c);
         if constexpr (Mode == 0) {
           f2 = V::And(V::Add(a, one), even);
-        } else if (fullLevel) {
+        } else if constexpr (Full) {
           // Level 255: w = max(a - 1, 0), so 2f is a rounded down to even.
           f2 = V::And(a, even);
         } else {
@@ -199,6 +192,41 @@ void RowSimd(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st)
     }
     if constexpr (Key) res = V::Select(keep, d, res);
     V::Store(dst + i, res);
+  }
+  return i;
+}
+
+template <class V, bool Key, bool Ign, int Mode, bool Step>
+void RowSimd(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st) {
+  constexpr int kIndex = (Key ? 1 : 0) | (Ign ? 2 : 0) | (Mode << 2) | (Step ? 16 : 0);
+  const BltRowFn scalar = kBltRowsScalar[kIndex];
+  const auto s0 = reinterpret_cast<uintptr_t>(src), d0 = reinterpret_cast<uintptr_t>(dst);
+  if ((!Key && Ign && Mode == 0 && !Step) || (s0 < d0 && s0 + static_cast<uintptr_t>(n) * 4 > d0)) {
+    // The plain copy is a word copy already; a run whose source lies just
+    // before its destination must go one pixel at a time.
+    scalar(dst, src, n, st);
+    return;
+  }
+  // A few pixels one at a time first, so that every vector store is aligned
+  // (a store across two cache lines costs twice).
+  constexpr uintptr_t kVectorBytes = V::kPixels * 4;
+  int i = static_cast<int>(((kVectorBytes - d0 % kVectorBytes) % kVectorBytes) / 4);
+  if (i > n) i = n;
+  if (i > 0) scalar(dst, src, i, st);
+  const bool alphaKnown = !Ign && (!Step || st.tone[3] == 0);
+  if constexpr (!Ign && Mode != 0) {
+    if (st.level == 255) {
+      i = alphaKnown ? RowVectors<V, Key, Ign, Mode, Step, true, true>(dst, src, i, n, st)
+                     : RowVectors<V, Key, Ign, Mode, Step, true, false>(dst, src, i, n, st);
+    } else {
+      i = alphaKnown ? RowVectors<V, Key, Ign, Mode, Step, false, true>(dst, src, i, n, st)
+                     : RowVectors<V, Key, Ign, Mode, Step, false, false>(dst, src, i, n, st);
+    }
+  } else if constexpr (!Ign) {
+    i = alphaKnown ? RowVectors<V, Key, Ign, Mode, Step, false, true>(dst, src, i, n, st)
+                   : RowVectors<V, Key, Ign, Mode, Step, false, false>(dst, src, i, n, st);
+  } else {
+    i = RowVectors<V, Key, Ign, Mode, Step, false, false>(dst, src, i, n, st);
   }
   if (i < n) scalar(dst + i, src + i, n - i, st);
 }
