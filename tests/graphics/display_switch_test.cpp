@@ -169,3 +169,47 @@ TEST_F(DisplayTest, BackupHeldOnlyOnce) {
 }
 
 }  // namespace
+
+#include "core/window.h"
+#include "platform/messages.h"
+#include "platform/window.h"
+
+namespace {
+
+// The engine core's own switches drive the device: the picture survives a
+// trip to full screen and back, and a display reset in the same mode.
+TEST_F(DisplayTest, EngineSwitchesKeepThePicture) {
+  WindowReset();
+  platform::MessageQueueReset();
+  MainWnd = &platform::GetWindow();  // the headless window
+  ASSERT_EQ(DXGLinit(MainWnd, 800, 600, 32, 0x300), 1);
+  ASSERT_EQ(DXGLmakeSurf(40, 16, 16, 0), 1);
+  Paint(40, 0x07000000);
+  Paint(1001, 0x08000000);
+  auto settle = [] {
+    platform::Msg msg;
+    while (platform::PeekMessage(&msg) && platform::GetMessage(&msg)) WndDispatch(msg);
+  };
+  EXPECT_EQ(WndToFullScreen(), 1);
+  settle();
+  EXPECT_TRUE(platform::GetHeadlessDisplay().FullScreen());
+  EXPECT_EQ(DXGLDisplaySettings.flags & 4, 4u);
+  EXPECT_TRUE(Painted(40, 0x07000000));
+  EXPECT_TRUE(Painted(1001, 0x08000000));
+  EXPECT_EQ(DisplaySwitching, 0);
+  EXPECT_EQ(FullScreenFlag, 1);
+  EXPECT_EQ(WndToWindowed(), 1);
+  settle();
+  EXPECT_FALSE(platform::GetHeadlessDisplay().FullScreen());
+  EXPECT_TRUE(Painted(40, 0x07000000));
+  EXPECT_TRUE(Painted(1001, 0x08000000));
+  EXPECT_EQ(WndResetDisplay(), 1);
+  EXPECT_TRUE(Painted(1001, 0x08000000));
+  ASSERT_NE(platform::GetHeadlessDisplay().LastPage(), nullptr) << "the reset presents the page";
+  EXPECT_EQ(platform::GetHeadlessDisplay().LastPage()[801], (0x08000000u + 1001) | 0xFF000000u);
+  WindowReset();
+  MainWnd = nullptr;
+  platform::MessageQueueReset();
+}
+
+}  // namespace
