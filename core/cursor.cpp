@@ -6,6 +6,7 @@
 
 #include "core/action_map.h"
 #include "core/file.h"
+#include "core/window.h"
 #include "saves/global_save.h"
 #include "text/message_window.h"
 
@@ -256,7 +257,12 @@ void CurLoad(const char* name) {
   std::string candidate;
   bool ok = false;
   for (;;) {
-    for (const std::string& path : {work, "Cursor\\" + work}) {
+    std::vector<std::string> paths = {work, "Cursor\\" + work};
+    if (!FileAltDir.ansi.empty()) {
+      paths.push_back(FileAltDir.ansi + "\\" + work);
+      paths.push_back(FileAltDir.ansi + "\\Cursor\\" + work);
+    }
+    for (const std::string& path : paths) {
       candidate = path;
       if (FindLoose(path)) {
         ok = true;

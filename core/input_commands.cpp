@@ -5,6 +5,7 @@
 #include "core/action_map.h"
 #include "core/cursor.h"
 #include "core/input_devices.h"
+#include "core/window.h"
 #include "graphics/loader.h"
 #include "platform/input.h"
 #include "saves/gui_input.h"
@@ -155,7 +156,7 @@ ArgCursor* MClipRun(ArgCursor* cursor) {
   cursor = VMgetInt(cursor, &y);
   cursor = VMgetInt(cursor, &w);
   cursor = VMgetInt(cursor, &h);
-  if (VMSeekGuard() || !platform::GetInputSource().FullScreen()) return cursor;
+  if (VMSeekGuard() || !FullScreenFlag) return cursor;
   MouseClip clip{x, y, w, h, 1};
   InputSetClip(&clip, 1);
   CurWarp(x + w / 2, y + 8);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/action_map.h"
+#include "core/window.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 
@@ -146,7 +147,7 @@ void PollMouseButtons() {
 void PollMousePosition() {
   platform::InputSource& src = GetInputSource();
   src.MousePosition(&MouseClientPos.x, &MouseClientPos.y);
-  if (src.FullScreen() && MouseClipRect.enable) {
+  if (FullScreenFlag && MouseClipRect.enable) {
     const MouseClip& c = MouseClipRect;
     if (MouseClientPos.x > c.x + c.width - 1) MouseClientPos.x = c.x + c.width - 1;
     if (MouseClientPos.x < c.x) MouseClientPos.x = c.x;
@@ -473,7 +474,7 @@ void InputSetClip(const MouseClip* rect, uint32_t enable) {
 
 void CurSetClientPos(int32_t x, int32_t y) {
   platform::InputSource& src = GetInputSource();
-  if (src.FullScreen()) MouseClientPos = {x, y};
+  if (FullScreenFlag) MouseClientPos = {x, y};
   src.MouseWarp(x, y);
 }
 

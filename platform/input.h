@@ -104,7 +104,6 @@ class InputSource {
   // outside 0-799 / 0-599.
   virtual void MousePosition(int32_t* x, int32_t* y) = 0;
   virtual void MouseWarp(int32_t x, int32_t y) = 0;   // logical co-ordinates
-  virtual bool FullScreen() = 0;
 
   virtual int ControllerEnumerate() = 0;  // attached controllers, at most 16
   virtual bool ControllerReadEvents(int index, std::vector<JoyEvent>& out, int max) = 0;

@@ -27,7 +27,6 @@ class HeadlessInput final : public InputSource {
 
   // Test controls.
   void SetFocus(bool focus) { focus_ = focus; }
-  void SetFullScreen(bool on) { full_screen_ = on; }
   void SetLayerAvailable(bool on) { layer_available_ = on; }
   void SetDeviceAvailable(InputDevice device, bool on);
   void SetAcquireFails(InputDevice device, bool on);  // every acquire of the device fails
@@ -53,7 +52,6 @@ class HeadlessInput final : public InputSource {
   uint16_t MouseAsyncState(int button) override;
   void MousePosition(int32_t* x, int32_t* y) override;
   void MouseWarp(int32_t x, int32_t y) override;
-  bool FullScreen() override { return full_screen_; }
   int ControllerEnumerate() override;
   bool ControllerReadEvents(int index, std::vector<JoyEvent>& out, int max) override;
   bool ControllerReadState(int index, JoyState* state) override;
@@ -86,7 +84,6 @@ class HeadlessInput final : public InputSource {
   std::multimap<uint32_t, Queued> queue_;  // by frame, in queueing order within a frame
   uint32_t frame_ = 0;
   bool focus_ = true;
-  bool full_screen_ = false;
   bool layer_available_ = true;
   bool layer_open_ = false;
   Device keyboard_, mouse_;

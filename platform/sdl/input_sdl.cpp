@@ -238,10 +238,6 @@ class SdlInput final : public InputSource {
     }
     SDL_WarpMouseInWindow(w, wx, wy);
   }
-  bool FullScreen() override {
-    SDL_Window* w = Window();
-    return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN);
-  }
 
   int ControllerEnumerate() override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -130,7 +130,7 @@ TEST_F(InputCommands, MPosAndMClip) {
   EXPECT_EQ(in.warp_y(), 20);
   Run(MClipRun, 100, 100, 51, 40);  // in a window: nothing
   EXPECT_EQ(MouseClipRect.enable, 0u);
-  in.SetFullScreen(true);
+  FullScreenFlag = 1;
   Run(MClipRun, 100, 100, 51, 40);
   EXPECT_EQ(MouseClipRect.enable, 1u);
   EXPECT_EQ(MouseClipRect.width, 51);

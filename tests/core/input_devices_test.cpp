@@ -119,7 +119,7 @@ TEST_F(InputTest, MouseClipOnlyInFullScreenAndWhileEnabled) {
       {false, 1, 10, 10, 10, 10},     {true, 0, 10, 10, 10, 10},
   };
   for (const Case& c : cases) {
-    in.SetFullScreen(c.full);
+    FullScreenFlag = c.full ? 1 : 0;
     InputSetClip(nullptr, c.enable);
     in.QueueMouseMove(frame(), c.x, c.y);
     Frame();

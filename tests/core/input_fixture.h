@@ -6,6 +6,7 @@
 #include "core/action_map.h"
 #include "core/cursor.h"
 #include "core/input_devices.h"
+#include "core/window.h"
 #include "platform/clock.h"
 #include "platform/headless/input_headless.h"
 #include "saves/skip.h"
@@ -26,6 +27,7 @@ class InputTest : public ::testing::Test {
     CursorReset();
     RegReset();
     SkipWord = 0;
+    FullScreenFlag = 0;
     MsgKeyStatus = 0xCF;
     CurHideValue = MsgHideState = 0;
     in.QueueMouseMove(0, 400, 300);
