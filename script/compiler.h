@@ -1,5 +1,5 @@
 // The script compiler: source text in, string pool, labels, block records and
-// code cells out (left in ScrCompiler for the script cache to copy).
+// code cells out (left in ScrCompiler, or built into a compiled image).
 #pragma once
 
 #include <cstdint>

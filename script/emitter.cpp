@@ -18,10 +18,12 @@ ScrCompilerObject& C = ScrCompiler;
 
 // The compiler object is built before the program starts and its arrays are
 // released at exit.
-struct StaticInit {
-  StaticInit() { ScrCompilerInit(); }
-  ~StaticInit() { ScrCompilerReset(); }
-} g_static_init;
+void ScrCompilerAtexitFn() { ScrCompilerReset(); }
+void ScrCompilerStaticInit() {
+  ScrCompilerInit();
+  std::atexit(ScrCompilerAtexitFn);
+}
+const bool g_built = (ScrCompilerStaticInit(), true);
 
 // Grows an output array to hold at least `need` entries. Entries are always
 // written before they count, so the new room is not cleared.
