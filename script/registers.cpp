@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/app.h"
 #include "core/file.h"
 #include "core/file_kind.h"
+#include "core/window.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
@@ -501,13 +503,49 @@ ArgCursor* RegStrEsc(ArgCursor* c) {
   return c;
 }
 
+ArgCursor* RegSetPath(ArgCursor* c) {
+  int32_t r = 0, count = 0, code = 0;
+  VMgetInt(c, &r);
+  VMgetInt(c, &count);
+  VMgetInt(c, &code);
+  const uint32_t word = uint32_t(code);
+  const SysPath* path;
+  switch (word & 0x7FFFFF00u) {
+    case 0x000: path = &ModuleDir; break;
+    case 0x100: path = &ProgramDir; break;
+    case 0x300: path = &FileBaseDir; break;
+    case 0x200: path = &InstallDir; break;
+    case 0x400:
+      if ((word & 0xFF) != 0) return c;  // only alternate directory 0 exists
+      path = &FileAltDir;
+      break;
+    default: return c;
+  }
+  char text[1024] = {};
+  if (word & 0x80000000u) {
+    // UTF-16 as its bytes, low byte first, with a two-byte end.
+    size_t bytes = std::min(path->wide.size() * 2, sizeof text - 2);
+    std::memcpy(text, path->wide.data(), bytes);
+  } else {
+    std::memcpy(text, path->ansi.data(), std::min(path->ansi.size(), sizeof text - 1));
+  }
+  RegStrStore(r, count, text, sizeof text);
+  return c;
+}
+
 int RegDataLoad(uint8_t* dest, int32_t count, const char* name, int32_t offset, int32_t capacity) {
   char path[260] = {};
   uint32_t info = 0;
-  if (!FileMakePath(path, sizeof path, &info, name, "Dat", 0x10100)) return 0;
+  if (!FileMakePath(path, sizeof path, &info, name, "Dat", 0x10100)) {
+    DebugPrintf(-1, 0x1000, "Data Load Error:[%s]\n", path);
+    return 0;
+  }
   uint32_t size = 0;
   uint8_t* data = FileReadAlloc(path, 1, 0, 0, &size, 0, 0);
-  if (!data) return 0;
+  if (!data) {
+    DebugPrintf(-1, 0x1000, "Data Load Error:[%s]\n", path);
+    return 0;
+  }
   // Only bytes of the file, from a start inside it, into the room given.
   int64_t start = offset, end = int64_t(size);
   int64_t n = 0;
@@ -579,6 +617,7 @@ ArgCursor* RegCalc(ArgCursor* c) {
 void RegBindCommands() {
   CmdBindRun("RegSet", RegSet);
   CmdBindRun("RegSetStr", RegSetStr);
+  CmdBindRun("RegSetPath", RegSetPath);
   CmdBindRun("RegSetNum", RegSetNum);
   CmdBindRun("RegLoad", RegLoad);
   CmdBindRun("RegPrintf", RegPrintf);

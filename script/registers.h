@@ -67,6 +67,7 @@ struct ArgCursor;
 // end: they act while a page is replayed too.
 ArgCursor* RegSet(ArgCursor* cursor);
 ArgCursor* RegSetStr(ArgCursor* cursor);
+ArgCursor* RegSetPath(ArgCursor* cursor);
 ArgCursor* RegSetNum(ArgCursor* cursor);
 ArgCursor* RegLoad(ArgCursor* cursor);
 ArgCursor* RegPrintf(ArgCursor* cursor);

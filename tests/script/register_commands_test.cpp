@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/window.h"
 #include "operand_cells.h"
 #include "script/interpreter.h"
 #include "script/registers.h"
@@ -127,6 +128,41 @@ TEST_F(RegisterCommands, RegPrintf) {
   // Arguments missing at the end drop their segments; the result is cut by its registers.
   CallHandler(RegPrintf, {IntCell(100), IntCell(2), StrCell(29), StrCell(0)});
   EXPECT_EQ(Str(100), "abcdef/");
+}
+
+TEST_F(RegisterCommands, RegSetPath) {
+  ModuleDir = {"/game", "C:\\game", u"C:\\game"};
+  ProgramDir = FileBaseDir = ModuleDir;
+  InstallDir = SysPath{};
+  FileAltDir = {"/alt", "D:\\alt", u"D:\\alt"};
+  struct {
+    uint32_t code;
+    int c;
+    std::string text;  // "-" = the register keeps its old text
+  } cases[] = {
+      {0x000, 4, "C:\\game"},
+      {0x1FF, 4, "C:\\game"},  // the low byte does not count
+      {0x300, 1, "C:\\"},
+      {0x200, 4, ""},
+      {0x400, 4, "D:\\alt"},
+      {0x401, 4, "-"},          // no alternate directory 1
+      {0x500, 4, "-"},
+      {0x80000000u, 4, std::string("C\0:\0\\\0g\0a\0m\0e\0", 14)},
+      {0x80000400u, 2, std::string("D\0:\0\\\0a", 7)},
+  };
+  for (auto& c : cases) {
+    RegReset();
+    Put(100, "old");
+    CallHandler(RegSetPath, {IntCell(100), IntCell(c.c), IntCell(int32_t(c.code))});
+    std::string got(reinterpret_cast<const char*>(RegBytes() + 400), c.text.size());
+    if (c.text == "-") {
+      EXPECT_EQ(Str(100), "old") << std::hex << c.code;
+    } else {
+      EXPECT_EQ(got, c.text) << std::hex << c.code;
+      EXPECT_EQ(RegBytes()[400 + c.text.size()], 0);
+    }
+  }
+  ModuleDir = ProgramDir = FileBaseDir = InstallDir = FileAltDir = SysPath{};
 }
 
 TEST_F(RegisterCommands, CopyFillStrLen) {
