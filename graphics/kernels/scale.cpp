@@ -103,6 +103,7 @@ int32_t BltScale(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, const 
   const BltRowFn row = BltRowFor(st);
   const bool plainCopy = !st.keyed && st.ignoreAlpha && st.mode == 0 && !st.colourStep;
   const bool sameSurface = dp.base == sp.base;
+  int64_t gatheredRow = -1;
   for (int64_t j = j0; j < j1; ++j) {
     const int64_t sy = WalkAt(ys, s.top, j);
     const int64_t dy = d.top + j;
@@ -119,7 +120,11 @@ int32_t BltScale(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, const 
     } else if (plainCopy) {
       for (int k = 0; k < n; ++k) drow[k] = srow[cols[k]];
     } else {
-      for (int k = 0; k < n; ++k) gathered[k] = srow[cols[k]];
+      // Enlarged rows repeat their source row: gather it once.
+      if (sy != gatheredRow || sameSurface) {
+        for (int k = 0; k < n; ++k) gathered[k] = srow[cols[k]];
+        gatheredRow = sy;
+      }
       row(drow, gathered.data(), n, st);
     }
   }

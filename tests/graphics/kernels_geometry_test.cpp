@@ -1,6 +1,7 @@
 // Where the plain, scaled and multi-draw kernels put pixels: sources whose
 // pixels encode their own co-ordinates, clipped on both sides.
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "graphics/tables.h"
@@ -293,6 +294,41 @@ TEST_F(KernelGeometry, EffectWithoutKernelDrawsPlainly) {
   EXPECT_EQ(Draw(5 + kBltEffectBase, 2, {1, 1, 0, 0}, 1, {0, 0, 2, 2}, nullptr, nullptr, 0xFFFFFF, prm), 1);
   EXPECT_EQ(Px(2, 1, 1), Coord(0, 0));
   EXPECT_EQ(Px(2, 2, 2), Coord(1, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// Random scaled draws, mirrored ones and ones reaching outside the source
+// surface included, against the walk worked out pixel by pixel.
+TEST_F(KernelGeometry, ScaledMatchesThePixelWalk) {
+  std::mt19937 rng(31337);
+  constexpr int kSrcW = 23, kSrcH = 17, kDstW = 41, kDstH = 29;
+  MakeCoords(1, kSrcW, kSrcH);
+  BltUseDefaultState();
+  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+  for (int iter = 0; iter < 4000; ++iter) {
+    Make(2, kDstW, kDstH, 0x7777777);
+    DXGLRect s{pick(-8, kSrcW + 8), pick(-8, kSrcH + 8), pick(-8, kSrcW + 8), pick(-8, kSrcH + 8)};
+    DXGLRect d{pick(-30, kDstW), pick(-30, kDstH), 0, 0};
+    d.right = d.left + pick(1, 70);
+    d.bottom = d.top + pick(1, 50);
+    DXGLRect clip{pick(-5, 20), pick(-5, 15), pick(10, kDstW + 5), pick(8, kDstH + 5)};
+    const DXGLRect sCopy = s;
+    ASSERT_EQ(Draw(8, 2, d, 1, s, &clip, nullptr), 1);
+    for (int y = 0; y < kDstH; ++y)
+      for (int x = 0; x < kDstW; ++x) {
+        uint32_t want = 0x7777777;
+        if (x >= d.left && x < d.right && y >= d.top && y < d.bottom && x >= clip.left && x < clip.right &&
+            y >= clip.top && y < clip.bottom) {
+          int64_t sx = SampleAt(sCopy.left, sCopy.right, d.left, d.right, x - d.left);
+          int64_t sy = SampleAt(sCopy.top, sCopy.bottom, d.top, d.bottom, y - d.top);
+          if (sx >= 0 && sx < kSrcW && sy >= 0 && sy < kSrcH) want = Coord(static_cast<int>(sx), static_cast<int>(sy));
+        }
+        ASSERT_EQ(Px(2, x, y), want) << "iteration " << iter << " at " << x << "," << y;
+      }
+  }
 }
 
 }  // namespace
