@@ -275,3 +275,38 @@ TEST(RegCalcApply, Table) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random formats, texts and numbers: every result stays inside its buffer
+// and the register file (checked under the sanitizers) and is NUL-terminated.
+TEST(RegisterRobustness, RandomFormatsCutsAndEscapes) {
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const char pieces[] = "%%%-#0.123456789dsxXucfl\\\n\x82\xa0\x95\x5c ab";
+  for (int round = 0; round < 3000; round++) {
+    char format[1024] = {};
+    int len = int(next() % 1023);
+    for (int i = 0; i < len; i++) format[i] = pieces[next() % (sizeof pieces - 1)];
+    format[len] = 0;
+    RegPrintfArg args[16];
+    for (auto& a : args) a = {int(next() % 2), int(next() % 2), int32_t(next()), "text"};
+    char out[kRegPrintfSize];
+    RegPrintfFormat(out, format, args, int(next() % 17));
+    ASSERT_LT(std::strlen(out), size_t(kRegPrintfSize));
+
+    RegReset();
+    int n = int(next() % 5200) - 100;
+    if (n >= 0 && n < kRegCount) RegStrStore(n, int(next() % 6000), format, sizeof format);
+    RegStrCutInto(int(next() % 5200) - 100, int(next() % 6000) - 10, n, int(next() % 3) * 0x100,
+                  int32_t(next()) % 2000 - 100, int32_t(next()));
+    RegStrEscapeIn(n);
+    char num[kRegNumTextSize];
+    RegNumFormat(num, int(next() % 2), int32_t(next()), int(next() % 40), int(next() % 2), int32_t(next()));
+  }
+}
+
+}  // namespace
