@@ -390,6 +390,7 @@ void InputFrame() {
   if (KeyCursorMode) KeyDrivenCursor();
   // 13
   if (OffScreen(CursorPos)) InputResetTriggers(1, 1, 0, 0);
+  CurPointerAt(MouseClientPos.x, MouseClientPos.y);
   CurAnimate(platform::GetClock().NowMs());
 }
 

@@ -21,6 +21,8 @@ namespace {
 
 bool last_shown, last_over;
 bool decided;  // a first decision was made
+bool pointer_seen;
+int32_t pointer_x, pointer_y;
 
 // ---- reading cursor files -------------------------------------------------
 
@@ -322,6 +324,17 @@ int CurWarp(int32_t x, int32_t y) {
 
 void CurAnimate(uint32_t now_ms) { platform::GetCursorService().Animate(now_ms); }
 
+// The system asks the window for its cursor shape whenever the pointer moves
+// over it; nothing here sends that message, so the frame does.
+void CurPointerAt(int32_t x, int32_t y) {
+  bool inside = x >= 0 && y >= 0 && x < 800 && y < 600;
+  bool moved = !pointer_seen || x != pointer_x || y != pointer_y;
+  pointer_seen = true;
+  pointer_x = x;
+  pointer_y = y;
+  if (inside && moved) CurOnSetCursor(1);
+}
+
 void CurSetNone() {
   platform::GetCursorService().Show(0);
   decided = false;
@@ -334,5 +347,5 @@ void CursorReset() {
   CurName[0] = 0;
   CurMode = 0;
   CurForceShow = 0;
-  last_shown = last_over = decided = false;
+  last_shown = last_over = decided = pointer_seen = false;
 }

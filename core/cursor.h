@@ -30,6 +30,7 @@ void CurLoad(const char* name);        // load a cursor file (null or empty: non
 void CurOnSetCursor(int force);        // decide and set the cursor shape
 int CurWarp(int32_t x, int32_t y);     // put the pointer at a logical position; 1
 void CurAnimate(uint32_t now_ms);      // step an animated cursor
+void CurPointerAt(int32_t x, int32_t y);  // the pointer's logical position this frame
 void CurSetNone();                     // no cursor shape at all
 
 // Decodes a .CUR/.ICO or .ANI file; false when it is not one we can read.

@@ -212,4 +212,18 @@ TEST_F(CursorTest, ShapeFollowsModeHideStateAndForce) {
   }
 }
 
+TEST_F(CursorTest, PointerMovingOverTheWindowSetsTheShape) {
+  Write("Cursor/x.OVL", TinyCur(0, 0));
+  Start();
+  CurLoad("x");
+  CurMode = 1;
+  platform::HeadlessCursor& hc = platform::GetHeadlessCursor();
+  Frame();
+  EXPECT_EQ(hc.shown(), CurHandle);
+  MsgHideState = 1;
+  in.QueueMouseMove(frame(), 10, 10);
+  Frame();
+  EXPECT_EQ(hc.shown(), 0);
+}
+
 }  // namespace
