@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "graphics/kernels/blend_row.h"
 
@@ -207,28 +208,41 @@ void RowSimd(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st)
     scalar(dst, src, n, st);
     return;
   }
-  // A few pixels one at a time first, so that every vector store is aligned
-  // (a store across two cache lines costs twice).
+  using VectorsFn = int (*)(uint32_t*, const uint32_t*, int, int, const BltPixelState&);
+  VectorsFn vectors;
+  // Skipping clear vectors pays where whole runs are clear (mode 0 and 1
+  // layers); adding and subtracting layers run faster straight through.
+  const bool alphaKnown = !Ign && Mode < 2 && (!Step || st.tone[3] == 0);
+  if constexpr (!Ign && Mode != 0) {
+    if (st.level == 255) {
+      vectors = alphaKnown ? RowVectors<V, Key, Ign, Mode, Step, true, true>
+                           : RowVectors<V, Key, Ign, Mode, Step, true, false>;
+    } else {
+      vectors = alphaKnown ? RowVectors<V, Key, Ign, Mode, Step, false, true>
+                           : RowVectors<V, Key, Ign, Mode, Step, false, false>;
+    }
+  } else if constexpr (!Ign) {
+    vectors = alphaKnown ? RowVectors<V, Key, Ign, Mode, Step, false, true>
+                         : RowVectors<V, Key, Ign, Mode, Step, false, false>;
+  } else {
+    vectors = RowVectors<V, Key, Ign, Mode, Step, false, false>;
+  }
+  // Less than a vector, at the start (up to the first aligned store; a store
+  // across two cache lines costs twice) or at the end: worked in a vector of
+  // its own, padded.
+  auto partial = [&](int at, int count) {
+    alignas(32) uint32_t s[V::kPixels] = {}, d[V::kPixels] = {};
+    std::memcpy(s, src + at, static_cast<size_t>(count) * 4);
+    std::memcpy(d, dst + at, static_cast<size_t>(count) * 4);
+    vectors(d, s, 0, V::kPixels, st);
+    std::memcpy(dst + at, d, static_cast<size_t>(count) * 4);
+  };
   constexpr uintptr_t kVectorBytes = V::kPixels * 4;
   int i = static_cast<int>(((kVectorBytes - d0 % kVectorBytes) % kVectorBytes) / 4);
   if (i > n) i = n;
-  if (i > 0) scalar(dst, src, i, st);
-  const bool alphaKnown = !Ign && (!Step || st.tone[3] == 0);
-  if constexpr (!Ign && Mode != 0) {
-    if (st.level == 255) {
-      i = alphaKnown ? RowVectors<V, Key, Ign, Mode, Step, true, true>(dst, src, i, n, st)
-                     : RowVectors<V, Key, Ign, Mode, Step, true, false>(dst, src, i, n, st);
-    } else {
-      i = alphaKnown ? RowVectors<V, Key, Ign, Mode, Step, false, true>(dst, src, i, n, st)
-                     : RowVectors<V, Key, Ign, Mode, Step, false, false>(dst, src, i, n, st);
-    }
-  } else if constexpr (!Ign) {
-    i = alphaKnown ? RowVectors<V, Key, Ign, Mode, Step, false, true>(dst, src, i, n, st)
-                   : RowVectors<V, Key, Ign, Mode, Step, false, false>(dst, src, i, n, st);
-  } else {
-    i = RowVectors<V, Key, Ign, Mode, Step, false, false>(dst, src, i, n, st);
-  }
-  if (i < n) scalar(dst + i, src + i, n - i, st);
+  if (i > 0) partial(0, i);
+  i = vectors(dst, src, i, n, st);
+  if (i < n) partial(i, n - i);
 }
 
 template <class V, int I>
