@@ -3,9 +3,12 @@
 #include "core/input_commands.h"
 #include "script/command_table.h"
 #include "script/compiler.h"
+#include "script/conditionals.h"
 #include "script/interpreter.h"
+#include "script/jumps.h"
 #include "script/operators.h"
 #include "script/registers.h"
+#include "script/waits.h"
 
 void CmdBindAll() {
   CmpBindCommands();
@@ -13,4 +16,7 @@ void CmdBindAll() {
   OpBindCommands();
   RegBindCommands();
   InputBindCommands();
+  JumpsBindCommands();
+  WaitsBindCommands();
+  CondBindCommands();
 }

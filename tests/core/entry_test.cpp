@@ -127,10 +127,11 @@ TEST_F(EntryTest, MissingStartScriptGivesE813) {
 }
 
 TEST_F(EntryTest, ScriptEndingEndsTheProgram) {
-  // Without the Wait the main task ends in its first frame.
+  // Without the never-ending Wait, the start script's Wait 1 holds the first
+  // frame and the main task ends in the second.
   AppLogicFrameHook = nullptr;
   EXPECT_EQ(Run(), kExitNormal);
-  EXPECT_EQ(AppLogicFrameCount, 0);
+  EXPECT_EQ(AppLogicFrameCount, 1);
   EXPECT_EQ(AppQuitting, 1);
   EXPECT_EQ(window.calls.back(), "destroy");
 }

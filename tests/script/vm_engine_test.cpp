@@ -1,6 +1,6 @@
 // Whole-engine run through qex-headless: a game folder whose only file is a
 // compiled start script written from the file format; it stores registers
-// and ends the program through register 10.
+// and ends the program through register 10 while its Wait holds.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -41,6 +41,8 @@ TEST(VMEngine, CompiledStartScriptRunsAndEndsThroughRegister10) {
   w.Add({RegRef(6000), Int(5), Cmd(kOpAssign, 1), End()});  // outside the file: stores nothing
   w.Add({RegRef(10), Int(1), Cmd(kOpAssign, 1), End()});
   w.Add({Int(1), Cmd(kWait, 1), End()});
+  // The program ends through register 10 while the Wait holds: never reached.
+  w.Add({RegRef(103), Int(1), Cmd(kOpAssign, 1), End()});
   const std::vector<uint8_t> bytes = w.Bytes();
   std::ofstream(game / "ScrBin" / "_system.qvx", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -64,6 +66,7 @@ TEST(VMEngine, CompiledStartScriptRunsAndEndsThroughRegister10) {
   EXPECT_EQ(reg[101], 43);
   EXPECT_EQ(reg[102], 7);
   EXPECT_EQ(reg[10], 1);
+  EXPECT_EQ(reg[103], 0);
   fs::remove_all(game);
 }
 

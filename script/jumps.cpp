@@ -1,0 +1,393 @@
+#include "script/jumps.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/app.h"
+#include "script/interpreter.h"
+#include "script/path_separator.h"
+#include "script/registers.h"
+#include "script/script_cache.h"
+#include "script/tasks.h"
+
+char CurScriptName[kCurScriptNameSize];
+
+namespace {
+
+constexpr int kFileOperandSize = 260;
+constexpr int kLabelOperandSize = 256;
+constexpr int32_t kCallSubBase = 2100;
+
+// Copies at most size - 1 bytes and terminates.
+void CopyCut(char* out, int size, const char* in) {
+  size_t n = in ? strnlen(in, static_cast<size_t>(size - 1)) : 0;
+  if (n) std::memcpy(out, in, n);
+  out[n] = '\0';
+}
+
+// Byte offset from the code start as stacks keep it; none for no position.
+uint32_t PosOffset(VMPos pos) { return pos > 0 ? VMPosToOffset(pos) : kScrNone; }
+
+const char* LoadedName(int id) {
+  const ScrSlot* s = ScrSlotGet(id);
+  return s ? s->loadedName : "";
+}
+
+int RunningStack() { return TaskStackIndex(CurTask); }
+
+void Push(int stack, const char* name, uint32_t offset) {
+  uint32_t& depth = CallStackDepth[stack];
+  if (depth >= static_cast<uint32_t>(kCallStackDepth)) return;
+  CopyCut(CallStack[stack][depth].scriptName, kChrScriptNameMax, name);
+  CallStack[stack][depth].offset = offset;
+  ++depth;
+}
+
+// The running task's return: the cell after the call command in its script.
+void PushReturn() { Push(RunningStack(), LoadedName(CurScriptId), PosOffset(VMNextPc)); }
+
+// The running task goes on at pos of script id.
+void Enter(int id, VMPos pos) {
+  const ScrSlot* s = ScrSlotGet(id);
+  if (CurChr) {
+    CopyCut(CurChr->scriptName, kChrScriptNameMax, s ? s->fileName : "");
+    CurChr->scriptId = id;
+  }
+  CurScriptId = id;
+  VMJumpPc = pos;
+  VMStatus |= kVMJump;
+}
+
+// Cross-file names: ':' and '/' become '\', then ".qvs".
+void ScriptFileName(char* out, const char* operand) {
+  CopyCut(out, kFileOperandSize - 4, operand);
+  PathFixSep(out);
+  std::strcat(out, ".qvs");
+}
+
+bool StackFull(int stack) { return CallStackDepth[stack] >= static_cast<uint32_t>(kCallStackDepth); }
+
+void CallStackOver() {
+  VMFaultBox("Call stack over.\n");
+  VMStatus |= kVMFatal;
+}
+
+// Reads the operands after the base and copies them into base, base + 1, ...
+ArgCursor* CopyArguments(ArgCursor* c) {
+  int32_t base = kCallSubBase;
+  VMgetInt(c, &base);
+  int32_t values[256];
+  int count = 0;
+  while (static_cast<int8_t>(c->next) < static_cast<int8_t>(c->count) && count < 256) {
+    int32_t v = 0;
+    VMgetInt(c, &v);
+    values[count++] = v;
+  }
+  for (int i = 0; i < count; ++i) {
+    int64_t n = static_cast<int64_t>(base) + i;
+    if (n >= 0 && n < kRegCount) Reg[n] = values[i];
+  }
+  return c;
+}
+
+void StoreStringReg(int n, const char* text) {
+  int length = static_cast<int>(std::strlen(text));
+  RegStrStore(n, (length + 4) / 4, text, length + 1);
+}
+
+}  // namespace
+
+VMPos TaskSetLabel(int task, const char* file, const char* label) {
+  if (task < 0 || task >= kChrCount || !ChrTable[task]) return 0;
+  int id = ScrLoad(file);
+  if (!id) return 0;
+  VMPos pos = LabelFind(id, label, 1);
+  if (!pos) return 0;
+  ChrRec* c = ChrTable[task];
+  std::memset(c, 0, sizeof *c);
+  CopyCut(c->scriptName, kChrScriptNameMax, file);
+  c->scriptId = id;
+  c->codePos = pos;
+  if (task == CurTask) {
+    CopyCut(CurScriptName, kCurScriptNameSize, file);
+    CurScriptId = id;
+    VMJumpPc = pos;
+  }
+  return pos;
+}
+
+VMPos TaskCallExt(int task, const char* file, const char* label) {
+  if (task < 0 || task >= kChrCount || !ChrTable[task]) return 0;
+  const int stack = TaskStackIndex(task);
+  if (StackFull(stack)) return 0;
+  const bool running = task == CurTask;
+  ChrRec* c = ChrTable[task];
+  char caller[kChrScriptNameMax];
+  CopyCut(caller, sizeof caller, LoadedName(running ? CurScriptId : c->scriptId));
+  const VMPos back = running ? VMNextPc : c->codePos;
+
+  char name[kFileOperandSize];
+  CopyCut(name, kFileOperandSize - 4, file);
+  // Only a '.' after the last separator is an extension.
+  for (char* p = name + std::strlen(name); p > name;) {
+    --p;
+    if (*p == '\\' || *p == ':') break;
+    if (*p == '.') {
+      *p = '\0';
+      break;
+    }
+  }
+  PathFixSep(name);
+  std::strcat(name, ".qvs");
+  if (running) CopyCut(CurScriptName, kCurScriptNameSize, name);
+  int id = 0;
+  VMPos pos = ExtLabelFind(&id, name, label, 1);
+  if (!pos) return 0;
+  Push(stack, caller, PosOffset(back));
+  CopyCut(c->scriptName, kChrScriptNameMax, ScrSlotGet(id)->fileName);
+  c->scriptId = id;
+  if (running) {
+    VMJumpPc = pos;
+    CurScriptId = id;
+  } else {
+    c->codePos = pos;
+  }
+  return pos;
+}
+
+ArgCursor* Connect(ArgCursor* c) {
+  char file[kFileOperandSize] = "";
+  VMgetStr(c, file, sizeof file);
+  char name[kFileOperandSize];
+  CopyCut(name, kFileOperandSize - 4, file);
+  PathFixSep(name);
+  CopyCut(CurScriptName, kCurScriptNameSize, name);
+  std::strcat(name, ".qvs");
+  int id = ScrLoad(name);
+  if (!id) return c;
+  VMPos pos = LabelFind(id, nullptr, 0);
+  if (CurTask == kChrMain) {
+    Enter(id, pos);
+    return c;
+  }
+  // A character moves the main task and goes on itself.
+  ChrRec* m = ChrTable[kChrMain];
+  if (!m) return c;
+  m->codePos = pos;
+  CopyCut(m->scriptName, kChrScriptNameMax, ScrSlotGet(id)->fileName);
+  m->scriptId = id;
+  m->textPos = 0;
+  return c;
+}
+
+ArgCursor* Jump(ArgCursor* c) {
+  char label[kLabelOperandSize] = "";
+  VMgetStr(c, label, sizeof label);
+  VMPos pos = LabelFind(CurScriptId, label, 1);
+  if (pos) Enter(CurScriptId, pos);
+  return c;
+}
+
+ArgCursor* ExtJump(ArgCursor* c) {
+  char file[kFileOperandSize] = "", label[kLabelOperandSize] = "";
+  VMgetStr(VMgetStr(c, file, sizeof file), label, sizeof label);
+  if (TaskSetLabel(CurTask, file, label)) VMStatus |= kVMJump;
+  return c;
+}
+
+ArgCursor* ForceJump(ArgCursor* c) {
+  int32_t mode = -1, event = -1;
+  VMgetInt(VMgetInt(c, &mode), &event);
+  int32_t task = 0;
+  char file[kFileOperandSize] = "", label[kLabelOperandSize] = "";
+  int32_t mask = 0;
+  int32_t more[9] = {};
+  if (mode == 1) {
+    VMgetStr(VMgetStr(VMgetInt(c, &task), file, sizeof file), label, sizeof label);
+    VMgetInt(c, &mask);
+    for (int32_t& v : more) VMgetInt(c, &v);
+  }
+  if (event < 0 || event >= kForceJumpCount) return c;
+  ForceJumpEvent& e = ForceJumpEvt[event];
+  if (mode == 0) {
+    VMPendingWord |= e.mask;
+  } else if (mode == 1) {
+    e.task = kChrMain;  // events move the main task, whatever was named
+    e.mask = static_cast<uint32_t>(mask);
+    std::memcpy(e.unread, more, sizeof e.unread);
+    CopyCut(e.file, sizeof e.file, file);
+    CopyCut(e.label, sizeof e.label, label);
+  } else {
+    std::memset(&e, 0, sizeof e);
+  }
+  return c;
+}
+
+ArgCursor* Call(ArgCursor* c) {
+  char label[kLabelOperandSize] = "";
+  VMgetStr(c, label, sizeof label);
+  if (StackFull(RunningStack())) {
+    CallStackOver();
+    return c;
+  }
+  VMPos pos = LabelFind(CurScriptId, label, 1);
+  if (!pos) return c;
+  PushReturn();
+  Enter(CurScriptId, pos);
+  return c;
+}
+
+namespace {
+
+void ExtCallTo(const char* file, const char* label) {
+  char name[kFileOperandSize];
+  ScriptFileName(name, file);
+  CopyCut(CurScriptName, kCurScriptNameSize, name);
+  int id = 0;
+  VMPos pos = ExtLabelFind(&id, name, label, 1);
+  if (!pos) return;
+  PushReturn();
+  Enter(id, pos);
+}
+
+}  // namespace
+
+ArgCursor* ExtCall(ArgCursor* c) {
+  char file[kFileOperandSize] = "", label[kLabelOperandSize] = "";
+  VMgetStr(VMgetStr(c, file, sizeof file), label, sizeof label);
+  if (StackFull(RunningStack())) {
+    CallStackOver();
+    return c;
+  }
+  ExtCallTo(file, label);
+  return c;
+}
+
+ArgCursor* Return(ArgCursor* c) {
+  const int stack = RunningStack();
+  if (CallStackDepth[stack] == 0) {
+    VMFaultBox("Call stack under.\n");
+    VMStatus |= kVMFatal;
+    return c;
+  }
+  const CallStackEntry& e = CallStack[stack][--CallStackDepth[stack]];
+  char name[kChrScriptNameMax];
+  CopyCut(name, sizeof name, e.scriptName);
+  const uint32_t offset = e.offset;
+  int id = ScrLoad(name);
+  if (!id) return c;
+  CopyCut(CurScriptName, kCurScriptNameSize, name);
+  Enter(id, VMPosFromOffset(offset));
+  return c;
+}
+
+ArgCursor* ClrRet(ArgCursor* c) {
+  std::memset(CallStackDepth, 0, sizeof CallStackDepth);
+  return c;
+}
+
+ArgCursor* GetLabel(ArgCursor* c) {
+  char label[kLabelOperandSize] = "";
+  int32_t nameReg = -1, posReg = -1;
+  VMgetInt(VMgetInt(VMgetStr(c, label, sizeof label), &nameReg), &posReg);
+  VMPos pos = LabelFind(CurScriptId, label, 0);
+  if (pos) {
+    if (nameReg >= 0) StoreStringReg(nameReg, LoadedName(CurScriptId));
+    if (posReg >= 0 && posReg < kRegCount) Reg[posReg] = static_cast<int32_t>(VMPosToOffset(pos));
+  } else if (posReg >= 0 && posReg < kRegCount) {
+    Reg[posReg] = -1;
+  }
+  return c;
+}
+
+ArgCursor* GetExtLabel(ArgCursor* c) {
+  char file[kFileOperandSize] = "", label[kLabelOperandSize] = "";
+  int32_t posReg = -1;
+  VMgetInt(VMgetStr(VMgetStr(c, file, sizeof file), label, sizeof label), &posReg);
+  char name[kFileOperandSize];
+  ScriptFileName(name, file);
+  VMPos pos = ExtLabelFind(nullptr, name, label, 0);
+  if (posReg >= 0 && posReg < kRegCount) Reg[posReg] = pos ? static_cast<int32_t>(VMPosToOffset(pos)) : -1;
+  return c;
+}
+
+ArgCursor* CallSub(ArgCursor* c) {
+  char label[kLabelOperandSize] = "";
+  CopyArguments(VMgetStr(c, label, sizeof label));
+  if (StackFull(RunningStack())) {
+    DebugPrintf(-1, 0, "CallSub stack overflow in [%s].\n", CurScriptName);
+    return c;
+  }
+  VMPos pos = LabelFind(CurScriptId, label, 1);
+  if (!pos) return c;
+  PushReturn();
+  Enter(CurScriptId, pos);
+  return c;
+}
+
+ArgCursor* ExtCallSub(ArgCursor* c) {
+  char file[kFileOperandSize] = "", label[kLabelOperandSize] = "";
+  CopyArguments(VMgetStr(VMgetStr(c, file, sizeof file), label, sizeof label));
+  if (StackFull(RunningStack())) {
+    DebugPrintf(-1, 0, "ExtCallSub stack overflow in [%s].\n", CurScriptName);
+    return c;
+  }
+  ExtCallTo(file, label);
+  return c;
+}
+
+ArgCursor* CallPop(ArgCursor* c) {
+  int32_t count = 1, depthReg = -1, nameReg = -1, offsetReg = -1;
+  VMgetInt(VMgetInt(VMgetInt(VMgetInt(c, &count), &depthReg), &nameReg), &offsetReg);
+  const int stack = RunningStack();
+  int64_t depth = CallStackDepth[stack];
+  int64_t index = 0;
+  if (count > 0) {
+    depth = std::max<int64_t>(depth - count, 0);
+    CallStackDepth[stack] = static_cast<uint32_t>(depth);
+    index = depth;
+  } else if (count < 0) {
+    index = std::max<int64_t>(depth + count, 0);
+  }
+  if (depthReg >= 0 && depthReg < kRegCount) Reg[depthReg] = static_cast<int32_t>(depth);
+  if (count == 0 || index >= kCallStackDepth) return c;
+  const CallStackEntry& e = CallStack[stack][index];
+  if (nameReg >= 0) {
+    char name[kChrScriptNameMax];
+    CopyCut(name, sizeof name, e.scriptName);
+    StoreStringReg(nameReg, name);
+  }
+  if (offsetReg >= 0 && offsetReg < kRegCount) Reg[offsetReg] = static_cast<int32_t>(e.offset);
+  return c;
+}
+
+ArgCursor* CallPush(ArgCursor* c) {
+  char file[kFileOperandSize] = "";
+  int32_t offset = 0;
+  VMgetInt(VMgetStr(c, file, sizeof file), &offset);
+  char name[kFileOperandSize];
+  ScriptFileName(name, file);
+  int id = ScrLoad(name);
+  if (!id) return c;
+  Push(RunningStack(), LoadedName(id), static_cast<uint32_t>(offset));
+  return c;
+}
+
+void JumpsBindCommands() {
+  CmdBindRun("Connect", Connect);
+  CmdBindRun("Jump", Jump);
+  CmdBindRun("ExtJump", ExtJump);
+  CmdBindRun("ForceJump", ForceJump);
+  CmdBindRun("Call", Call);
+  CmdBindRun("ExtCall", ExtCall);
+  CmdBindRun("Return", Return);
+  CmdBindRun("ClrRet", ClrRet);
+  CmdBindRun("GetLabel", GetLabel);
+  CmdBindRun("GetExtLabel", GetExtLabel);
+  CmdBindRun("CallSub", CallSub);
+  CmdBindRun("ExtCallSub", ExtCallSub);
+  CmdBindRun("CallPop", CallPop);
+  CmdBindRun("CallPush", CallPush);
+}
+
+void JumpsReset() { CurScriptName[0] = '\0'; }
