@@ -128,7 +128,10 @@ int DXGLinit(platform::Window* window, int32_t width, int32_t height, int32_t bi
   return 1;
 }
 
-int DXGLfree() { return DXGLreleaseAll(); }
+int DXGLfree() {
+  DXGLloaderStop();  // the thread must not install into surfaces being released
+  return DXGLreleaseAll();
+}
 
 int DXGLcreateDD(platform::Window* window, uint32_t flags) {
   DXGLreleaseAll();

@@ -1,0 +1,295 @@
+// The picture loader over a scratch game folder: immediate loads, the cache,
+// the loader thread's budget and slot order, races with immediate loads and
+// mode switches, the compositing loads and the snapshot surface log.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/archive.h"
+#include "core/file.h"
+#include "graphics/display.h"
+#include "graphics/loader.h"
+#include "graphics/surface.h"
+#include "graphics/surface_cache.h"
+#include "platform/display.h"
+#include "saves/file_table.h"
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// A 32-bit BMP, every pixel `bgra` (B in the low byte).
+std::vector<uint8_t> Bmp32(int32_t w, int32_t h, uint32_t bgra) {
+  std::vector<uint8_t> b(54 + static_cast<size_t>(w) * h * 4, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(h));
+  b[26] = 1;
+  b[28] = 32;
+  for (size_t i = 54; i < b.size(); i += 4) put32(i, bgra);
+  return b;
+}
+
+uint32_t Pixel(int slot, int x, int y) {
+  const DXGLSurf* s = DXGLSurfTable[slot];
+  uint32_t v;
+  std::memcpy(&v, s->pixels + y * s->pitch + x * 4, 4);
+  return v;
+}
+
+class LoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qex-pictures-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    FileSetBaseDir(root_.c_str());
+    FpkUnmountAll();
+    FileReset();
+    DXGLloaderReset();
+    DXGLsurfReset();
+    DXGLcacheReset();
+    std::memset(FileTable, 0, sizeof FileTable);
+    const auto data = std::filesystem::path(QEX_SOURCE_DIR) / "tests/graphics/data/pictures";
+    Put("Graph/rgba.png", ReadAll(data / "rgba8.png"));
+    Put("Graph/pic24.bmp", ReadAll(data / "bmp24_w7.bmp"));
+  }
+  void TearDown() override {
+    DXGLloaderReset();
+    DXGLdisplayReset();
+    DXGLsurfReset();
+    DXGLcacheReset();
+    std::memset(FileTable, 0, sizeof FileTable);
+    FileSetBaseDir("");
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  void Put(const std::string& path, const std::vector<uint8_t>& data) {
+    const auto full = std::filesystem::path(root_) / path;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  }
+  static void CacheOn() {
+    const CacheMemoryStatus status{1000000000, 1000000000};
+    DXGLsetCacheMemoryStatus(&status);
+    DXGLsetCacheLimit(10, 0, 0, 0, 50000000);
+  }
+  static void ListSlot(int index, int slot) { SnapSurfList[index] = slot + 1; }
+  static void Register(int index, uint32_t key, const char* name) {
+    FileTable[index].key = key;
+    std::snprintf(FileTable[index].name, sizeof FileTable[index].name, "%s", name);
+  }
+  // Waits (bounded) until the loader has nothing left that it may serve.
+  static void WaitServed() {
+    for (int i = 0; i < 400; ++i) {
+      bool busy = false;
+      for (int s = 0; s < kSurfSlotCount; ++s) busy = busy || DXGLloadPending(s);
+      if (!busy || DXGLLoadBudget <= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  std::string root_;
+};
+
+TEST_F(LoaderTest, ImmediateLoadsOfPngAndBmp) {
+  ASSERT_EQ(DXGLloadSurf(3, "rgba", 0, 256), 1);
+  ASSERT_EQ(DXGLloadSurf(4, "pic24", 0, 256), 1);
+  EXPECT_EQ(DXGLSurfTable[3]->width, 7);
+  EXPECT_EQ(DXGLSurfTable[3]->height, 5);
+  EXPECT_EQ(DXGLSurfTable[4]->width, 7);
+  EXPECT_EQ(DXGLSurfTable[4]->height, 3);
+  EXPECT_STREQ(DXGLSurfTable[3]->name, "Graph\\rgba.PNG");
+  // A missing picture fails and leaves the slot as it was.
+  EXPECT_EQ(DXGLloadSurf(4, "nothing", 0, 256), 0);
+  ASSERT_NE(DXGLSurfTable[4], nullptr);
+  EXPECT_EQ(DXGLSurfTable[4]->height, 3);
+  // A damaged file fails without making the slot's surface.
+  Put("Graph/bad.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
+  EXPECT_EQ(DXGLloadSurf(4, "bad", 0, 256), 0);
+  EXPECT_EQ(DXGLSurfTable[4]->height, 3);
+}
+
+TEST_F(LoaderTest, SecondLoadOfAPictureComesFromTheCache) {
+  CacheOn();
+  Put("Graph/same.bmp", Bmp32(4, 4, 0x11223344));
+  ASSERT_EQ(DXGLloadSurf(5, "same", 0, 256), 1);
+  // The file changes on disk; a load served from the cache does not read it again.
+  Put("Graph/same.bmp", Bmp32(4, 4, 0x55667788));
+  ASSERT_EQ(DXGLloadSurf(6, "same", 0, 256), 1);
+  EXPECT_EQ(Pixel(6, 2, 2), 0x11223344u);
+  EXPECT_STREQ(DXGLSurfTable[6]->name, "Graph\\same.BMP");
+  // Without the cache the file is read.
+  DXGLclearCache();
+  ASSERT_EQ(DXGLloadSurf(7, "same", 0, 256), 1);
+  EXPECT_EQ(Pixel(7, 2, 2), 0x55667788u);
+}
+
+TEST_F(LoaderTest, QueuedLoadsWaitForTheBudgetAndGoInSlotOrder) {
+  Put("Graph/a.bmp", Bmp32(2, 2, 0xFF0000AA));
+  for (int slot : {30, 10, 20}) ASSERT_EQ(DXGLloadSurf(slot, "a", kSurfLoadQueued, 256), 1);
+  EXPECT_EQ(DXGLLoadQueued, 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  for (int slot : {10, 20, 30}) {
+    EXPECT_TRUE(DXGLloadPending(slot));
+    EXPECT_EQ(DXGLSurfTable[slot], nullptr);
+  }
+  DXGLloaderRelease(2);
+  WaitServed();
+  DXGLpauseLoader(1);
+  for (int slot : {10, 20}) {
+    ASSERT_NE(DXGLSurfTable[slot], nullptr) << slot;
+    EXPECT_EQ(DXGLSurfTable[slot]->flags & (kSurfLoadQueued | kSurfLoaded), kSurfLoadQueued | kSurfLoaded);
+    EXPECT_FALSE(DXGLloadPending(slot));
+  }
+  EXPECT_TRUE(DXGLloadPending(30));
+  EXPECT_EQ(DXGLSurfTable[30], nullptr);
+  EXPECT_EQ(DXGLLoadBudget, 0);
+  EXPECT_EQ(DXGLLoadQueued, 1);
+  DXGLpauseLoader(0);
+  // A negative release lets every queued request go.
+  DXGLloaderRelease(-1);
+  WaitServed();
+  DXGLloaderStop();
+  ASSERT_NE(DXGLSurfTable[30], nullptr);
+  EXPECT_EQ(Pixel(30, 1, 1), 0xFF0000AAu);
+}
+
+TEST_F(LoaderTest, QueuedFailuresEndMarkedOrEmpty) {
+  const auto good = ReadAll(std::filesystem::path(QEX_SOURCE_DIR) / "tests/graphics/data/pictures/rgba8.png");
+  Put("Graph/cut.png", std::vector<uint8_t>(good.begin(), good.end() - 30));  // header reads, data does not
+  ASSERT_EQ(DXGLloadSurf(1, "cut", kSurfLoadQueued, 256), 1);
+  ASSERT_EQ(DXGLloadSurf(2, "missing", kSurfLoadQueued, 256), 0);  // does not resolve
+  DXGLloaderRelease(-1);
+  WaitServed();
+  DXGLloaderStop();
+  ASSERT_NE(DXGLSurfTable[1], nullptr);
+  EXPECT_TRUE(DXGLSurfTable[1]->flags & kSurfLoadFailed);
+  EXPECT_FALSE(DXGLSurfTable[1]->flags & kSurfLoaded);
+  EXPECT_EQ(DXGLSurfTable[2], nullptr);
+  EXPECT_EQ(DXGLLoadQueued, 0);
+}
+
+// A queued load of a slot racing immediate loads of the same slot and mode
+// switches: once an immediate load has returned, the slot keeps its picture.
+TEST_F(LoaderTest, QueuedLoadRacingImmediateLoadAndModeSwitch) {
+  ASSERT_EQ(DXGLinit(nullptr, 800, 600, 32, 0x300), 1);
+  Put("Graph/queued.bmp", Bmp32(3, 3, 0x000000FF));
+  Put("Graph/now.bmp", Bmp32(3, 3, 0x0000FF00));
+  DXGLloaderRelease(1000000);
+  for (int round = 0; round < 40; ++round) {
+    const int slot = 8 + round % 3;
+    ASSERT_EQ(DXGLloadSurf(slot, "queued", kSurfLoadQueued, 256), 1);
+    if (round % 4 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(round % 8));
+    if (round % 5 == 0) {
+      ASSERT_EQ(DXGLchangeMode(nullptr, 800, 600, 32, round % 10 ? 0x304 : 0x300), 1);
+    }
+    ASSERT_EQ(DXGLloadSurf(slot, "now", 0, 256), 1);
+    EXPECT_FALSE(DXGLloadPending(slot));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    DXGLpauseLoader(1);
+    EXPECT_EQ(Pixel(slot, 1, 1), 0x0000FF00u) << round;
+    DXGLpauseLoader(0);
+  }
+  // Make and erase cancel a pending request in the same way.
+  DXGLloadSurf(12, "queued", kSurfLoadQueued, 256);
+  DXGLloadCancel(12);
+  DXGLmakeSurf(12, 2, 2, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  EXPECT_EQ(DXGLSurfTable[12]->width, 2);
+  DXGLfree();  // stops and joins the thread
+  EXPECT_EQ(DXGLSurfTable[8], nullptr);
+}
+
+TEST_F(LoaderTest, CompositeLoadsMixByAlpha) {
+  Put("Graph/half.bmp", Bmp32(2, 2, 0x80FF0000));     // blue, alpha 128
+  Put("Graph/target.bmp", Bmp32(4, 4, 0xFF0000FF));   // red, opaque
+  Put("Graph/clear.bmp", Bmp32(4, 4, 0x000000FF));    // red, alpha 0
+  ASSERT_EQ(DXGLloadSurf(2, "target", 0, 256), 1);
+  ASSERT_EQ(DXGLloadSurfAdd(2, 3, -1, "half", 0, 0xFFFFFF, 256), 1);
+  // Only (3, 0) lies inside: opaque stays opaque and the colours mix about half and half.
+  const uint32_t mixed = Pixel(2, 3, 0);
+  EXPECT_EQ(mixed >> 24, 255u);
+  EXPECT_NEAR(static_cast<int>(mixed & 0xFF), 128, 2);
+  EXPECT_NEAR(static_cast<int>((mixed >> 16) & 0xFF), 127, 2);
+  EXPECT_EQ(Pixel(2, 2, 0), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(2, 3, 1), 0xFF0000FFu);
+  EXPECT_EQ(DXGLSurfTable[2]->name[0], 0);
+  // Onto a transparent target: the picture's own colour and alpha.
+  ASSERT_EQ(DXGLloadSurf(3, "clear", 0, 256), 1);
+  ASSERT_EQ(DXGLloadSurfAdd(3, 0, 0, "half", 0, 0xFFFFFF, 256), 1);
+  EXPECT_EQ(Pixel(3, 1, 1), 0x80FF0000u);
+  // Slot 0, the temporary's place, keeps what it held.
+  ASSERT_EQ(DXGLmakeSurf(0, 5, 5, 0), 1);
+  ASSERT_EQ(DXGLloadSurfAdd(3, 0, 0, "half", 0, 0xFFFFFF, 256), 1);
+  ASSERT_NE(DXGLSurfTable[0], nullptr);
+  EXPECT_EQ(DXGLSurfTable[0]->width, 5);
+  // With an alpha picture: byte 0 of the alpha picture weights the colour.
+  Put("Graph/alpha.bmp", Bmp32(2, 2, 0x00000080));
+  ASSERT_EQ(DXGLloadSurf(4, "target", 0, 256), 1);
+  ASSERT_EQ(DXGLmakeSurf(5, 4, 4, 0), 1);
+  std::memset(DXGLSurfTable[5]->pixels, 0xFF, static_cast<size_t>(DXGLSurfTable[5]->byteSize));
+  ASSERT_EQ(DXGLloadSurfAddA(4, 5, 1, 1, "half", "alpha", 0, 256), 1);
+  EXPECT_NEAR(static_cast<int>(Pixel(4, 1, 1) & 0xFF), 128, 2);
+  EXPECT_EQ(Pixel(4, 0, 0), 0xFF0000FFu);
+  EXPECT_EQ(DXGLSurfTable[kSurfPrimary], nullptr);  // the temporaries' places are given back
+  EXPECT_EQ(DXGLloadSurfAddA(4, 5, 1, 1, "half", "missing", 0, 256), 0);
+}
+
+TEST_F(LoaderTest, SnapshotLogOfListedSlots) {
+  ListSlot(0, 7);
+  ListSlot(1, 8);
+  Register(3, 42, "Graph\\rgba.PNG");
+  ASSERT_EQ(DXGLloadSurf(7, "rgba", 0, 256), 1);
+  EXPECT_EQ(SnapSurfOpCount[0], 1);
+  EXPECT_EQ(SnapSurfFileId[0][0], 42u);
+  EXPECT_EQ(SnapSurfOps[0][0].word[0], 7u);
+  EXPECT_EQ(SnapSurfOps[0][0].word[1], 5u);
+  EXPECT_EQ(SnapSurfOps[0][0].word[3], 0xFFFFFFu);
+  // A picture the FileTable does not know: an empty operation, the count stays.
+  ASSERT_EQ(DXGLloadSurf(8, "pic24", 0, 256), 1);
+  EXPECT_EQ(SnapSurfOpCount[1], 0);
+  EXPECT_EQ(SnapSurfOps[1][0].word[3], 0xFFFFFFu);
+  // An add at (2, 3).
+  ASSERT_EQ(DXGLloadSurfAdd(7, 2, 3, "rgba", 0, 0xFFFFFF, 256), 1);
+  EXPECT_EQ(SnapSurfOpCount[0], 2);
+  EXPECT_EQ(SnapSurfOps[0][1].word[0], 7u << 16 | 2u);
+  EXPECT_EQ(SnapSurfOps[0][1].word[1], 5u << 16 | 3u);
+  // Room for four: further operations are dropped.
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(DXGLloadSurfAdd(7, i, 0, "rgba", 0, 0xFFFFFF, 256), 1);
+  EXPECT_EQ(SnapSurfOpCount[0], 4);
+  EXPECT_EQ(SnapSurfOps[0][3].word[0], 7u << 16 | 1u);
+  // A listed slot whose count is 0 loads instead of adding.
+  SnapSurfOpCount[1] = 0;
+  ASSERT_EQ(DXGLloadSurfAdd(8, 1, 1, "rgba", 0, 0xFFFFFF, 256), 1);
+  EXPECT_EQ(DXGLSurfTable[8]->width, 7);
+  EXPECT_EQ(DXGLSurfTable[8]->height, 5);
+  // Suspended: nothing is written.
+  SnapLogSuspend = 1;
+  ASSERT_EQ(DXGLmakeSurf(7, 2, 2, 0), 1);
+  SnapLogSuspend = 0;
+  EXPECT_EQ(SnapSurfOpCount[0], 4);
+  ASSERT_EQ(DXGLmakeSurf(7, 2, 2, 0), 1);
+  EXPECT_EQ(SnapSurfOpCount[0], 1);
+  EXPECT_EQ(SnapSurfFileId[0][0], 0u);
+}
+
+}  // namespace
