@@ -220,4 +220,26 @@ TEST_F(Jumps, ForceJumpDefinesRaisesAndClearsEvents) {
   EXPECT_STREQ(ChrTable[kChrMain]->scriptName, "other");
 }
 
+TEST_F(Jumps, TaskCallExtCallsForATaskThatIsNotRunning) {
+  Source("chr", ":Go\n@1 = 1\nWait 100\n");
+  Source("other", ":Pad\n@2 = 2\n:Sub\n@120 = 1\nReturn\n");
+  Start(":Main\nWait 100\n");
+  ASSERT_NE(ChrAlloc(5), nullptr);
+  ASSERT_NE(ChrStartScriptExt(5, "chr", "Go", 0), 0);
+  const VMPos back = ChrTable[5]->codePos;
+  CurTask = kChrMain;
+  const VMPos to = TaskCallExt(5, "other.txt", "Sub");  // its extension is replaced
+  ASSERT_NE(to, 0);
+  EXPECT_EQ(ChrTable[5]->codePos, to);
+  EXPECT_STREQ(ChrTable[5]->scriptName, "other");
+  EXPECT_EQ(CallStackDepth[0], 1u);
+  EXPECT_STREQ(CallStack[0][0].scriptName, "chr.qvs");
+  EXPECT_EQ(CallStack[0][0].offset, VMPosToOffset(back));
+  EXPECT_EQ(TaskCallExt(5, "other", "Missing"), 0);
+  EXPECT_EQ(CallStackDepth[0], 1u);
+  CallStackDepth[0] = 32;
+  EXPECT_EQ(TaskCallExt(5, "other", "Sub"), 0);  // a full stack refuses silently
+  EXPECT_EQ(boxes.shown, std::vector<std::string>{"Label label not found.\n"});
+}
+
 }  // namespace
