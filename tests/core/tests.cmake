@@ -37,9 +37,18 @@ endfunction()
 # The sample game starts, runs its start script and ends cleanly.
 qex_headless_test(NAME headless.sample_runs GAME ${PROJECT_BINARY_DIR}/game
   FRAMES 120 REGS 200=1 11=0)
-# An input script is read and fed without disturbing the run.
-qex_headless_test(NAME headless.sample_with_input GAME ${PROJECT_BINARY_DIR}/game
-  INPUT ${CMAKE_CURRENT_LIST_DIR}/data/alt_f4.txt REGS 200=1)
+# Alt+F4 from the input script ends the run in the frame it comes: five
+# frames of the sample's loop ran (register 201 counts them).
+qex_headless_test(NAME headless.alt_f4_from_input GAME ${PROJECT_BINARY_DIR}/game
+  FRAMES 600 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/alt_f4.txt REGS 10=1 201=5 AUDIO_FRAMES 3528)
+# The close box in frame 5: the quit request is worked in that frame and the
+# program ends at the top of the next one.
+qex_headless_test(NAME headless.close_box GAME ${PROJECT_BINARY_DIR}/game
+  FRAMES 600 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/close_box.txt REGS 10=1 201=6 AUDIO_FRAMES 4233)
+# Alt+Enter switches to full screen; the scripts see register 31 set, and
+# --frames still counts every logic frame of the quiet period that follows.
+qex_headless_test(NAME headless.alt_enter GAME ${PROJECT_BINARY_DIR}/game
+  FRAMES 100 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/alt_enter.txt REGS 31=1 201=100)
 
 # Fuzz runs of the file readers (see fuzz.cmake).
 if(QEX_FUZZ)
