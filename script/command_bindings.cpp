@@ -1,6 +1,7 @@
 // The one place that fills the command table's handler slots: each module
 // that owns commands adds a call to its binding routine here.
 #include "core/input_commands.h"
+#include "graphics/character_commands.h"
 #include "script/command_table.h"
 #include "script/compiler.h"
 #include "script/conditionals.h"
@@ -19,4 +20,5 @@ void CmdBindAll() {
   JumpsBindCommands();
   WaitsBindCommands();
   CondBindCommands();
+  CharacterBindCommands();
 }

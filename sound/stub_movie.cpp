@@ -11,3 +11,6 @@ int32_t MovieClose(int32_t) { return 1; }
 int32_t MoviePushState() { return 1; }
 int32_t MoviePopState() { return 1; }
 int32_t MoviePollEvents() { return 0; }
+int32_t MovieFindById(int32_t) { return -1; }
+void MovieLockEnter(int32_t) {}
+void MovieLockLeave(int32_t) {}

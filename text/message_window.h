@@ -9,3 +9,9 @@ extern uint32_t CurHideValue;      // bits 0-7 hide the cursor, 16-23 block the 
 extern uint32_t MsgHideState;      // non-zero hides the cursor; low byte blocks the skip and auto keys
 extern int32_t MsgFontSetting;     // message font choice (global value 31 at start-up)
 extern int32_t TextPlainSetting;   // 1 = text drawn at its size, 0 = super-sampled
+
+// The key-wait icon of the first message window that shows one: 1 with the
+// window's icon kind and the icon's screen position, else 0.
+int32_t MsgKeyIconFind(int32_t* kind, int32_t* x, int32_t* y);
+extern uint32_t MsgKeyIconDrawn;     // 1 while the cursor pass drew the icon or the cursor
+extern int32_t TextNoSuperSample;    // 1: the current text is drawn at its size, not doubled

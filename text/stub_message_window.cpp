@@ -7,3 +7,6 @@ uint32_t CurHideValue;
 uint32_t MsgHideState;
 int32_t MsgFontSetting = 0;
 int32_t TextPlainSetting = 0;
+uint32_t MsgKeyIconDrawn = 0;
+int32_t TextNoSuperSample = 0;
+int32_t MsgKeyIconFind(int32_t*, int32_t*, int32_t*) { return 0; }

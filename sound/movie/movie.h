@@ -13,3 +13,9 @@ int32_t MovieClose(int32_t slot);  // -1 = all slots
 int32_t MoviePushState();
 int32_t MoviePopState();
 int32_t MoviePollEvents();     // nonzero when a slot was serviced
+
+// The playing slot whose id is `id`, or -1; LayerDraw holds that slot's lock
+// while it draws from the movie's surface.
+int32_t MovieFindById(int32_t id);
+void MovieLockEnter(int32_t slot);
+void MovieLockLeave(int32_t slot);
