@@ -49,6 +49,12 @@ qex_headless_test(NAME headless.close_box GAME ${PROJECT_BINARY_DIR}/game
 # --frames still counts every logic frame of the quiet period that follows.
 qex_headless_test(NAME headless.alt_enter GAME ${PROJECT_BINARY_DIR}/game
   FRAMES 100 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/alt_enter.txt REGS 31=1 201=100)
+# A message box of a headless run: caption and text on stderr, then the answer.
+# The game is copied into the build tree, where its runs may write.
+file(COPY ${CMAKE_CURRENT_LIST_DIR}/data/fault_game/ DESTINATION ${CMAKE_BINARY_DIR}/tests/games/fault)
+qex_headless_test(NAME headless.message_box_on_stderr GAME ${CMAKE_BINARY_DIR}/tests/games/fault
+  FRAMES 10 ANSWER 1 REGS 200=1 201=1
+  STDERR "message box. QEX.Label label not found" "answer. OK")
 
 # Fuzz runs of the file readers (see fuzz.cmake).
 if(QEX_FUZZ)
