@@ -2,6 +2,8 @@
 // that owns commands adds a call to its binding routine here.
 #include "core/input_commands.h"
 #include "graphics/character_commands.h"
+#include "graphics/character_scripts.h"
+#include "graphics/screen_commands.h"
 #include "script/command_table.h"
 #include "script/compiler.h"
 #include "script/conditionals.h"
@@ -21,4 +23,6 @@ void CmdBindAll() {
   WaitsBindCommands();
   CondBindCommands();
   CharacterBindCommands();
+  CharacterScriptBindCommands();
+  ScreenBindCommands();
 }
