@@ -44,6 +44,7 @@ std::atomic<bool> stop_asked{false};
 // Wakes the thread from its frame sleep when a pause or the stop is asked.
 std::mutex wake_mutex;
 std::condition_variable wake;
+std::atomic<uint32_t> wake_seq{0};  // bumped when there may be new work
 int pause_depth = 0;  // main thread only
 // Bumped whenever a slot's request is replaced or dropped, so a request the
 // thread is working on is not installed over what came after it.
@@ -52,15 +53,18 @@ uint32_t request_generation[kSurfSlotCount];
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 void Wake() {
+  wake_seq.fetch_add(1, std::memory_order_acq_rel);
   std::lock_guard<std::mutex> lock(wake_mutex);
   wake.notify_all();
 }
 
 // One frame period, cut short by a pause or stop request.
 void SleepFrame() {
+  const uint32_t seen = wake_seq.load(std::memory_order_acquire);
   std::unique_lock<std::mutex> lock(wake_mutex);
-  wake.wait_for(lock, kFramePeriod, [] {
-    return stop_asked.load(std::memory_order_acquire) || pause_state.load(std::memory_order_acquire) == kPauseAsked;
+  wake.wait_for(lock, kFramePeriod, [seen] {
+    return stop_asked.load(std::memory_order_acquire) || pause_state.load(std::memory_order_acquire) == kPauseAsked ||
+           wake_seq.load(std::memory_order_acquire) != seen;
   });
 }
 
@@ -322,6 +326,7 @@ int DXGLloadSurf(int slot, const char* name, uint32_t flags, int32_t cachePriori
   ++request_generation[slot];
   if (!wasPending) ++DXGLLoadQueued;
   StartThread();
+  Wake();
   return 1;
 }
 

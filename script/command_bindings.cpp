@@ -4,6 +4,7 @@
 #include "graphics/character_commands.h"
 #include "graphics/character_scripts.h"
 #include "graphics/screen_commands.h"
+#include "graphics/surface_commands.h"
 #include "script/command_table.h"
 #include "script/compiler.h"
 #include "script/conditionals.h"
@@ -25,4 +26,5 @@ void CmdBindAll() {
   CharacterBindCommands();
   CharacterScriptBindCommands();
   ScreenBindCommands();
+  SurfBindCommands();
 }

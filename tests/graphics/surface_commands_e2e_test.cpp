@@ -1,0 +1,73 @@
+// The surface commands run from a script through qex-headless over a game
+// folder with pictures; the registers show what the script saw.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kHeadless = fs::path(QEX_BINARY_DIR) / "tools" / "qex-headless";
+const fs::path kData = fs::path(QEX_SOURCE_DIR) / "tests" / "graphics";
+
+std::vector<int32_t> RunFrames(const fs::path& game, int frames) {
+  const fs::path regs = game / "regs.bin";
+  fs::remove(regs);
+  const std::string command = kHeadless.string() + " --frames " + std::to_string(frames) + " --regs " +
+                              regs.string() + " " + game.string() + " > " + (game / "out.txt").string() + " 2>&1";
+  std::system(command.c_str());
+  std::ifstream in(regs, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int32_t> reg;
+  if (bytes.size() != 5000 * 4) return reg;
+  reg.resize(5000);
+  std::memcpy(reg.data(), bytes.data(), bytes.size());
+  return reg;
+}
+
+TEST(SurfaceCommandsEndToEnd, LoadsQueuesCellTablesAndCache) {
+  if (!fs::exists(kHeadless)) GTEST_SKIP() << "no qex-headless";
+  const fs::path game = fs::temp_directory_path() / ("qex_surfaces_e2e_" + std::to_string(getpid()));
+  fs::remove_all(game);
+  fs::create_directories(game / "Script");
+  fs::create_directories(game / "Graph");
+  fs::copy_file(kData / "scripts" / "surfaces.qvs", game / "Script" / "_system.qvs");
+  fs::copy_file(kData / "data" / "pictures" / "rgba8.png", game / "Graph" / "rgba8.png");
+  fs::copy_file(kData / "data" / "pictures" / "bmp24_w7.bmp", game / "Graph" / "bmp24_w7.bmp");
+  const std::vector<int32_t> reg = RunFrames(game, 50000);
+  ASSERT_EQ(reg.size(), 5000u);
+  struct Want {
+    int reg;
+    int32_t value;
+    const char* what;
+  } wants[] = {
+      {100, 40, "made width"},        {101, 30, "made height"},
+      {102, 8, "995 kept by SInit"},  {104, 0, "10 released by SInit"},
+      {106, 1, "SChk of a surface"},  {107, 0, "SChk of an empty slot"},
+      {108, 7, "PNG width"},          {109, 5, "PNG height"},
+      {110, 7, "BMP width"},          {111, 3, "BMP height"},
+      {112, 1, "SChk with its file"}, {113, 0, "SChk with another file"},
+      {114, 0, "queued: loading"},    {115, 0, "queued, no budget: still loading"},
+      {117, 1, "served after the release"}, {118, 7, "served width"},
+      {119, 3, "served height"},      {120, 1, "the other one served"},
+      {130, 1, "back behind CellTSet"}, {131, 1, "back inside the call"},
+      {132, 1, "the call returned"},  {133, 1, "an empty body returns"},
+      {140, 1, "cache limit set"},    {141, 50000000, "maximum read back"},
+      {142, 140, "one copy cached"},  {143, 1, "cache cleared"},
+      {144, 0, "nothing cached"},     {199, 1, "script ran to the end"},
+  };
+  for (const Want& w : wants) EXPECT_EQ(reg[w.reg], w.value) << w.what << " (register " << w.reg << ")";
+  EXPECT_GE(reg[116], 1);
+  fs::remove_all(game);
+}
+
+}  // namespace
