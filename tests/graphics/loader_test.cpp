@@ -100,7 +100,9 @@ class LoaderTest : public ::testing::Test {
     for (int i = 0; i < 400; ++i) {
       bool busy = false;
       for (int s = 0; s < kSurfSlotCount; ++s) busy = busy || DXGLloadPending(s);
-      if (!busy || DXGLLoadBudget <= 0) {
+      int32_t budget = 0;
+      DXGLloaderLocked([](void* out) { *static_cast<int32_t*>(out) = DXGLLoadBudget; }, &budget);
+      if (!busy || budget <= 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
         return;
       }
