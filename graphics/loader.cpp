@@ -38,13 +38,28 @@ enum : int32_t { kRunning = 0, kPauseAsked = 1, kPaused = 2 };
 // Recursive: the surface routines the thread calls under it write the log,
 // which takes it again.
 std::recursive_mutex loader_lock;
-std::thread loader_thread;
 std::atomic<int32_t> pause_state{kRunning};
 std::atomic<bool> stop_asked{false};
 // Wakes the thread from its frame sleep when a pause or the stop is asked.
 std::mutex wake_mutex;
 std::condition_variable wake;
 std::atomic<uint32_t> wake_seq{0};  // bumped when there may be new work
+
+// The thread, stopped and joined at the latest when the program's statics go
+// (an exit that skipped DXGLfree must not meet a joinable std::thread).
+struct LoaderThreadHolder {
+  std::thread thread;
+  ~LoaderThreadHolder() {
+    if (!thread.joinable()) return;
+    stop_asked = true;
+    {
+      std::lock_guard<std::mutex> lock(wake_mutex);
+      wake.notify_all();
+    }
+    thread.join();
+  }
+} holder;
+std::thread& loader_thread = holder.thread;
 int pause_depth = 0;  // main thread only
 // Bumped whenever a slot's request is replaced or dropped, so a request the
 // thread is working on is not installed over what came after it.
@@ -120,16 +135,18 @@ void WriteOp(int entry, uint32_t id, uint32_t w0, uint32_t w1, uint32_t w2, uint
 
 void WriteEmptyOp(int entry) { WriteOp(entry, 0, 0, 0, 0, 0, 0, false); }
 
-// Step 3 of a load: the slot's log starts again (lock held).
-int PrepareLog(int slot) {
-  if (SnapLogSuspend) return -1;
+// Step 3 of a load: the slot's log starts again (lock held). The thread
+// passes suspended false: the flag is the main thread's, set around its own
+// stamp loads and the mode switches, during which the thread is paused.
+int PrepareLog(int slot, bool suspended) {
+  if (suspended) return -1;
   const int entry = SnapSurfIndex(slot);
   if (entry >= 0) SnapSurfOpCount[entry] = 0;
   return entry;
 }
 
-void LogLoad(int slot, const char* path, uint32_t flags) {
-  if (SnapLogSuspend) return;
+void LogLoad(int slot, const char* path, uint32_t flags, bool suspended) {
+  if (suspended) return;
   const int entry = SnapSurfIndex(slot);
   if (entry < 0) {
     DXGLsetSurfName(slot, path);
@@ -181,7 +198,7 @@ int LoadNow(int slot, const char* name, uint32_t flags, int32_t priority, bool q
     height = DXGLCache.entry[entry]->height;
   }
   Guard guard(loader_lock);
-  const int logEntry = PrepareLog(slot);
+  const int logEntry = PrepareLog(slot, SnapLogSuspend != 0);
   if (!DXGLmakeSurf(slot, width, height, flags)) {
     FileFree(image);
     Resume();
@@ -201,7 +218,7 @@ int LoadNow(int slot, const char* name, uint32_t flags, int32_t priority, bool q
     DXGLsetSurfName(slot, path);
     DXGLaddCache(slot, priority);
   }
-  LogLoad(slot, path, flags);
+  LogLoad(slot, path, flags, SnapLogSuspend != 0);
   Resume();
   return 1;
 }
@@ -250,14 +267,14 @@ bool ServeOne() {
     return true;
   }
   if (made) {
-    const int logEntry = PrepareLog(slot);
-    DXGLreleaseSurf(slot);
+    const int logEntry = PrepareLog(slot, false);
+    DXGLfreeSurfRec(DXGLSurfTable[slot]);  // not DXGLreleaseSurf: the log is this routine's
     DXGLSurfTable[slot] = made;
     if (logEntry >= 0) SnapSurfOpCount[logEntry] = 0;
     if (decoded) {
       DXGLsetSurfName(slot, path);
       DXGLaddCache(slot, static_cast<int32_t>(req.cachePriority));
-      LogLoad(slot, path, req.flags);
+      LogLoad(slot, path, req.flags, false);
       made->flags |= kSurfLoaded;
     } else {
       made->flags |= kSurfLoadFailed;

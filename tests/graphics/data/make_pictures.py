@@ -200,7 +200,30 @@ def bmps():
                        width, height)
 
 
+def imagemagick_bmps():
+    """BMPs written by ImageMagick from rgb8.png: 24-bit and 8-bit with a palette, odd width.
+
+    Both carry no alpha, which the decoder leaves 0 (the palette's reserved byte
+    and the missing fourth byte of a 24-bit pixel)."""
+    import shutil
+    import subprocess
+    if not shutil.which("convert"):
+        return
+    src = os.path.join(OUT, "rgb8.png")
+    for name, args in (("im_bmp24_w7", ["-type", "TrueColor", "-compress", "None"]),
+                       ("im_bmp8_w7", ["-type", "Palette", "-compress", "None"])):
+        out = os.path.join(OUT, name + ".bmp")
+        subprocess.run(["convert", src] + args + ["BMP3:" + out], check=True)
+        # The palette may round colours: the expected pixels are ImageMagick's own reading of its file.
+        rgb = subprocess.run(["convert", out, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+        with open(os.path.join(OUT, name + ".bgra"), "wb") as f:
+            f.write(struct.pack("<II", W, H))
+            for i in range(0, len(rgb), 3):
+                f.write(bytes([rgb[i + 2], rgb[i + 1], rgb[i], 0]))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     pngs()
     bmps()
+    imagemagick_bmps()
