@@ -5,6 +5,7 @@
 #include "graphics/character_scripts.h"
 #include "graphics/screen_commands.h"
 #include "graphics/surface_commands.h"
+#include "saves/save_slots.h"
 #include "script/command_table.h"
 #include "script/compiler.h"
 #include "script/conditionals.h"
@@ -27,4 +28,5 @@ void CmdBindAll() {
   CharacterScriptBindCommands();
   ScreenBindCommands();
   SurfBindCommands();
+  SaveBindCommands();
 }
