@@ -320,6 +320,9 @@ uint32_t SnapFindFileId(const char* path) {
 
 int DXGLloadSurf(int slot, const char* name, uint32_t flags, int32_t cachePriority) {
   if (slot < 0 || slot >= kSurfSlotCount || !name) return 0;
+  // The primary, the pages and the conversion surface are drawn by the main
+  // thread every frame: the thread never installs into them, they load at once.
+  if (slot >= kSurfScriptSlots) flags &= ~kSurfLoadQueued;
   if (!(flags & kSurfLoadQueued)) {
     {
       Guard guard(loader_lock);

@@ -167,6 +167,12 @@ TEST_F(LoaderTest, QueuedLoadsWaitForTheBudgetAndGoInSlotOrder) {
   EXPECT_EQ(DXGLLoadBudget, 0);
   EXPECT_EQ(DXGLLoadQueued, 1);
   DXGLpauseLoader(0);
+  // Slots past 999 are drawn every frame by the main thread: they load at once.
+  ASSERT_EQ(DXGLloadSurf(kSurfConversion, "a", kSurfLoadQueued, 256), 1);
+  EXPECT_FALSE(DXGLloadPending(kSurfConversion));
+  ASSERT_NE(DXGLSurfTable[kSurfConversion], nullptr);
+  EXPECT_EQ(DXGLloadSurf(kSurfPage1Alias, "a", kSurfLoadQueued, 256), 0);  // an alias holds no record
+  EXPECT_EQ(DXGLLoadQueued, 1);
   // A negative release lets every queued request go.
   DXGLloaderRelease(-1);
   WaitServed();
