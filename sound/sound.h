@@ -3,12 +3,8 @@
 
 #include <cstdint>
 
-namespace platform { class Window; }
+#include "sound/sound_layer.h"
 
-extern int32_t DSLReady;  // 1 when the sound device came up
-
-int32_t DSLcreate(platform::Window* window, uint32_t formatFlags);  // nonzero on success
-void DSLrelease();
 int32_t SndModInit();
 int32_t SndModSetWindow();  // 0 when the sound module is not set up
 int32_t SndModExit();

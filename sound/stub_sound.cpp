@@ -1,10 +1,6 @@
-// Stands in for the sound layer until it lands: a silent device.
+// Stands in for the sound front end until it lands: nothing is loaded.
 #include "sound/sound.h"
 
-int32_t DSLReady = 0;
-
-int32_t DSLcreate(platform::Window*, uint32_t) { return 1; }
-void DSLrelease() {}
 int32_t SndModInit() { return 1; }
 int32_t SndModSetWindow() { return 1; }
 int32_t SndModExit() { return 1; }

@@ -17,6 +17,9 @@ namespace platform {
 bool InstallSdlPlatform();
 void ShutdownSdlPlatform();  // restores the headless services and quits SDL
 
+class Audio;
+Audio* SdlAudioDevice();  // the sound card, pulled on SDL's audio thread
+
 SDL_Window* SdlMainWindow();      // nullptr while no window exists
 void AddSdlEventHandler(std::function<void(const SDL_Event&)> handler);
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/process.h"
@@ -251,12 +252,15 @@ bool InstallSdlPlatform() {
   SetWindow(sdl_window.get());
   SetMessageBox(sdl_box.get());
   SetDisplay(SdlDisplay());
+  SetAudio(SdlAudioDevice());
   InstallSdlInput();
   return true;
 }
 
 void ShutdownSdlPlatform() {
   ShutdownSdlInput();
+  GetAudio().Close();
+  SetAudio(nullptr);
   SetDisplay(nullptr);
   SetWindow(nullptr);
   SetMessageBox(nullptr);

@@ -20,6 +20,7 @@
 #include "core/app.h"
 #include "core/entry.h"
 #include "core/window.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/headless/input_headless.h"
@@ -33,7 +34,6 @@
 namespace {
 
 constexpr int64_t kMostFrames = 1000000;
-constexpr int32_t kAudioRate = 44100;
 
 struct Options {
   int64_t frames = -1;
@@ -93,6 +93,8 @@ void QueueForDevices(const platform::InputEvent& ev) {
 }
 
 void OnLogicFrame(int64_t framesRun) {
+  // The sound of the frames run so far, 16 ms each.
+  platform::GetHeadlessAudio().AdvanceToMs(static_cast<uint64_t>(framesRun) * 16);
   if (framesRun >= frame_limit) {
     // The end of the run, as Alt+F4 would end it: in this very frame.
     if (MainWnd) WndProc(MainWnd, platform::WM_SYSKEYDOWN, platform::VK_F4, 0);
@@ -192,6 +194,7 @@ int main(int argc, char** argv) {
   platform::SetMessageBox(&box);
   platform::SetProcessInfo(&process);
   AppLogicFrameHook = OnLogicFrame;
+  platform::GetHeadlessAudio().SetCapture(!opt.audio.empty());
 
   int32_t code = WinMain(nullptr, nullptr, "", 1);
 
@@ -217,8 +220,11 @@ int main(int argc, char** argv) {
     }
   }
   if (!opt.audio.empty()) {
-    size_t frames = static_cast<size_t>(AppLogicFrameCount) * 16 * kAudioRate / 1000;
-    if (!platform::WriteWav(opt.audio, nullptr, frames, kAudioRate)) {
+    // Everything the mixer mixed; silence after the device closed.
+    platform::HeadlessAudio& audio = platform::GetHeadlessAudio();
+    audio.AdvanceToMs(static_cast<uint64_t>(AppLogicFrameCount) * 16);
+    const std::vector<int16_t>& mixed = audio.Captured();
+    if (!platform::WriteWav(opt.audio, mixed.data(), mixed.size() / 2, audio.Rate())) {
       std::fprintf(stderr, "qex-headless: cannot write %s\n", opt.audio.c_str());
       ok = false;
     }
