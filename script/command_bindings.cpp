@@ -6,6 +6,7 @@
 #include "graphics/screen_commands.h"
 #include "graphics/surface_commands.h"
 #include "saves/save_slots.h"
+#include "graphics/tables.h"
 #include "script/command_table.h"
 #include "script/compiler.h"
 #include "script/conditionals.h"
@@ -29,4 +30,5 @@ void CmdBindAll() {
   ScreenBindCommands();
   SurfBindCommands();
   SaveBindCommands();
+  TablesBindCommands();
 }

@@ -1,4 +1,0 @@
-// Stands in until the table-slot module lands.
-#include "graphics/tables.h"
-
-TblSlot GfxTablePool[kGfxTableSlots];
