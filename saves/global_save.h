@@ -47,7 +47,7 @@ void IGblValWrite(int n, int value);  // rewrites the file when the value change
 
 // The 9,628-byte file image of the arrays, header scrambled; 1, or 0 when the scrambler refuses.
 int GlobalFileEncode(uint8_t* image);
-// Checks an image and copies it into the arrays; 0 leaves them untouched.
+// Checks an image (its header is unscrambled in place) and copies it into the arrays; 0 leaves them untouched.
 int GlobalFileDecode(uint8_t* image, uint32_t size);
 
 void IGblReset();  // every bit, flag, value and record to 0 and writing disabled (tests)

@@ -15,7 +15,16 @@
 #include "script/interpreter.h"
 #include "script/registers.h"
 
-SaveNameSet SaveNameSets[3];
+namespace {
+// Constant-initialised, so the sets hold their defaults before any start-up code runs.
+constexpr SaveNameSet kDefaultNameSets[3] = {
+    {"", "ZAVU_gbl", "dat", {'Z', 'A', 'V', 'U', 'G', '1', '0', '0'}, 1},
+    {"Save", "ZAVU_s", "dat", {'Z', 'A', 'V', 'U', 'S', '1', '0', '0'}, 1},
+    {"", "", "", {}, 0},  // usable only once IFNameSet 2 has named it
+};
+}  // namespace
+
+SaveNameSet SaveNameSets[3] = {kDefaultNameSets[0], kDefaultNameSets[1], kDefaultNameSets[2]};
 SaveTime SaveTimeTable[256];
 uint8_t SlotThumb[kSlotThumbSize];
 
@@ -96,17 +105,10 @@ int32_t PatchSlot(int32_t slot) {
 
 uint8_t* SavedRegs(uint8_t* image) { return image + kSlotSnapshotOffset + kSnapRegsOffset; }
 
-struct SaveNameSetsInit {
-  SaveNameSetsInit() { SaveSlotsReset(); }
-} save_name_sets_init;
-
 }  // namespace
 
 void SaveSlotsReset() {
-  const uint8_t zero[8] = {};
-  SetNameSet(&SaveNameSets[0], "", "ZAVU_gbl", "dat", reinterpret_cast<const uint8_t*>("ZAVUG100"), 1);
-  SetNameSet(&SaveNameSets[1], "Save", "ZAVU_s", "dat", reinterpret_cast<const uint8_t*>("ZAVUS100"), 1);
-  SetNameSet(&SaveNameSets[2], "", "", "", zero, 0);
+  for (int i = 0; i < 3; ++i) SaveNameSets[i] = kDefaultNameSets[i];
   std::memset(SaveTimeTable, 0, sizeof SaveTimeTable);
   std::memset(SlotThumb, 0, sizeof SlotThumb);
 }

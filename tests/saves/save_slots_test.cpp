@@ -96,6 +96,15 @@ TEST_F(SaveSlotsTest, SaveAndCheckRoundTrip) {
   EXPECT_EQ(SaveTimeTable[3].second, saved.second);
 }
 
+TEST_F(SaveSlotsTest, FolderOfAnotherCaseIsUsed) {
+  std::filesystem::create_directories(std::filesystem::path(root_) / "save");
+  CallHandler(ISave, {IntCell(1)});
+  EXPECT_EQ(Plain("save/ZAVU_s01.dat").size(), kSlotPlainSize);
+  EXPECT_FALSE(Exists("Save"));
+  std::vector<uint8_t> buffer(kSlotFileSize);
+  EXPECT_EQ(SaveSlotRead(1, buffer.data()), 1);
+}
+
 TEST_F(SaveSlotsTest, QuickSlotAliasesAndSlotsWithoutFile) {
   CallHandler(ISave, {IntCell(0xFF)});
   EXPECT_EQ(Plain("Save/ZAVU_sFF.dat").size(), kSlotPlainSize);
