@@ -62,6 +62,7 @@ ChrRec* Make(int n, int src, int w, int h, int x, int y, int priority) {
   c->y = y;
   c->priority = priority;
   c->level = 256;
+  c->drawBits &= ~2u;  // drawn by the pictures' alpha
   c->shown = 1;
   c->changed = 1;
   return c;
@@ -83,7 +84,7 @@ void SetUpScene() {
   MakeSurface(998, 64, 64, [](int x, int y) { return (x + y) % 5 ? 0xFFFFFFFFu : 0xFF00FF00u; });
   MakeSurface(999, 64, 64, [](int, int) { return 0u; });
 
-  Make(0, kBackground, 800, 600, 0, 0, 0);
+  Make(0, kBackground, 800, 600, 0, 0, 0)->drawBits |= 2u;  // opaque: a straight copy
   Make(1, kStandA, 400, 600, 0, 0, 10);
   ChrRec* fading = Make(2, kStandB, 400, 600, 400, 0, 10);
   fading->blendMode = 1;
