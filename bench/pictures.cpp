@@ -124,19 +124,26 @@ bool PlainDecode(const std::string& path, std::vector<uint8_t>* pixels, std::vec
   return true;
 }
 
-void BM_PlainLibpngPng(benchmark::State& state) {
+// Into the same buffer each time (its pages already mapped), and into a new
+// one each time, as a load into a fresh surface must.
+void PlainLibpng(benchmark::State& state, bool freshBuffer) {
   const std::string path = Folder() + "/Graph/bench.png";
   std::vector<uint8_t> pixels(static_cast<size_t>(kW) * kH * 4);
   std::vector<png_bytep> rows(kH);
   for (auto _ : state) {
+    if (freshBuffer) std::vector<uint8_t>(static_cast<size_t>(kW) * kH * 4).swap(pixels);
     if (!PlainDecode(path, &pixels, &rows)) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(pixels.data());
   }
   state.SetItemsProcessed(state.iterations() * kW * kH);
 }
 
+void BM_PlainLibpngPng(benchmark::State& state) { PlainLibpng(state, false); }
+void BM_PlainLibpngPngFreshBuffer(benchmark::State& state) { PlainLibpng(state, true); }
+
 BENCHMARK(BM_LoadSurfPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLibpngPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLibpngPngFreshBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSurfBmp24)->Unit(benchmark::kMillisecond);
 
 }  // namespace

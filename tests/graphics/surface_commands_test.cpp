@@ -2,9 +2,17 @@
 // surfaces checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "core/archive.h"
+#include "core/file.h"
+#include "saves/file_table.h"
 
 #include "graphics/loader.h"
 #include "graphics/surface.h"
@@ -221,6 +229,59 @@ TEST_F(SurfaceCommandsTest, PrintfReadsItsOperandsAndDrawsNothing) {
   cells.push_back(Str("x"));
   CallHandler(SPrintf, cells);
   EXPECT_EQ(Pixel(5, 0, 0), 0u);
+}
+
+// A 32-bit BMP of one colour, B in the low byte.
+std::vector<char> Bmp32(int32_t w, int32_t h, uint32_t bgra) {
+  std::vector<char> b(54 + static_cast<size_t>(w) * h * 4, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(h));
+  b[26] = 1;
+  b[28] = 32;
+  for (size_t i = 54; i < b.size(); i += 4) put32(i, bgra);
+  return b;
+}
+
+TEST_F(SurfaceCommandsTest, LoadsWriteTheirNamesWhereTheLogSays) {
+  char pattern[] = "/tmp/qex-surfcmd-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = pattern;
+  std::filesystem::create_directories(root + "/Graph");
+  for (const char* name : {"base", "over", "alpha"}) {
+    const auto bytes = Bmp32(4, 4, 0x80FF0000);
+    std::ofstream(root + "/Graph/" + name + ".bmp", std::ios::binary).write(bytes.data(), bytes.size());
+  }
+  FileSetBaseDir(root.c_str());
+  FpkUnmountAll();
+  std::memset(FileTable, 0, sizeof FileTable);
+  FileTable[0].key = 11;
+  std::snprintf(FileTable[0].name, sizeof FileTable[0].name, "Graph\\over.bmp");
+  FileTable[1].key = 12;
+  std::snprintf(FileTable[1].name, sizeof FileTable[1].name, "Graph\\base.bmp");
+  SnapSurfList[0] = 6 + 1;  // slot 6 is logged, slot 7 is not
+  CallHandler(LoadPic, {IntCell(6), Str("Graph/base")});
+  EXPECT_STREQ(SurfNameLog[6][0], "base");
+  EXPECT_EQ(SnapSurfOpCount[0], 1);
+  CallHandler(LoadPicAdd, {IntCell(6), IntCell(1), IntCell(1), Str("over")});
+  CallHandler(LoadPicAdd, {IntCell(6), IntCell(2), IntCell(2), Str("over")});
+  EXPECT_EQ(SnapSurfOpCount[0], 3);
+  EXPECT_STREQ(SurfNameLog[6][1], "over");
+  EXPECT_STREQ(SurfNameLog[6][2], "over");
+  CallHandler(LoadPic, {IntCell(7), Str("base")});
+  CallHandler(LoadPicAdd, {IntCell(7), IntCell(0), IntCell(0), Str("over")});
+  EXPECT_STREQ(SurfNameLog[7][0], "over");  // not logged: entry 0
+  CallHandler(SMake, {IntCell(8), IntCell(4), IntCell(4)});
+  CallHandler(LoadPicAddA, {IntCell(7), IntCell(8), IntCell(0), IntCell(0), Str("over"), Str("alpha")});
+  EXPECT_STREQ(SurfNameLog[7][0], "over");
+  EXPECT_STREQ(SurfNameLog[8][0], "alpha");
+  std::memset(FileTable, 0, sizeof FileTable);
+  FileSetBaseDir("");
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
