@@ -117,6 +117,8 @@ void MixVoice(Voice& v, int32_t index, int32_t frames, int32_t rate) {
 
 std::mutex& MixerLock() { return lock; }
 
+void MixRelease(int32_t voice);
+
 int32_t MixFormatValid(const MixFormat& f) {
   if (f.formatTag != 1) return 0;
   if (f.channels != 1 && f.channels != 2) return 0;
@@ -126,16 +128,34 @@ int32_t MixFormatValid(const MixFormat& f) {
   return 1;
 }
 
-int32_t MixCreate(int32_t voice, const MixFormat& format, uint32_t bytes) {
+namespace {
+
+// The voice takes `pcm` as its buffer (the lock is held).
+int32_t Fill(int32_t voice, const MixFormat& format, std::vector<uint8_t>* pcm) {
   if (voice < 0 || voice >= kMixVoices) return 0;
   MixRelease(voice);
-  if (!MixFormatValid(format) || bytes < format.blockAlign || bytes > kMixBytesMax) return 0;
+  if (!MixFormatValid(format) || pcm->size() < format.blockAlign || pcm->size() > kMixBytesMax) return 0;
   Voice& v = voices[voice];
   v.format = format;
-  v.data.assign(bytes, format.bits == 8 ? 0x80 : 0);
-  v.frames = static_cast<int32_t>(bytes / format.blockAlign);
+  v.data.swap(*pcm);
+  v.frames = static_cast<int32_t>(v.data.size() / format.blockAlign);
   v.exists = true;
   return 1;
+}
+
+}  // namespace
+
+int32_t MixCreate(int32_t voice, const MixFormat& format, uint32_t bytes) {
+  if (bytes > kMixBytesMax || !MixFormatValid(format)) {
+    MixRelease(voice);
+    return 0;
+  }
+  std::vector<uint8_t> silent(bytes, format.bits == 8 ? 0x80 : 0);
+  return Fill(voice, format, &silent);
+}
+
+int32_t MixAdopt(int32_t voice, const MixFormat& format, std::vector<uint8_t>* pcm) {
+  return pcm ? Fill(voice, format, pcm) : 0;
 }
 
 void MixRelease(int32_t voice) {

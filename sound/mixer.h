@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 constexpr int32_t kMixVoices = 32;
 constexpr int32_t kMixVolumeMin = -10000;  // hundredths of a decibel: silence
@@ -43,6 +44,9 @@ int32_t MixFormatValid(const MixFormat& format);
 // 0 (and the voice left empty) for a format it cannot play or a size below one
 // frame or above kMixBytesMax. Volume 0 dB, centre, the format's own rate.
 int32_t MixCreate(int32_t voice, const MixFormat& format, uint32_t bytes);
+// As MixCreate, taking over `pcm` (whose size is the buffer's), so that a
+// large sound is not copied while the mixing thread waits for the lock.
+int32_t MixAdopt(int32_t voice, const MixFormat& format, std::vector<uint8_t>* pcm);
 void MixRelease(int32_t voice);
 int32_t MixHasBuffer(int32_t voice);
 uint8_t* MixData(int32_t voice, uint32_t* bytes);  // the buffer's memory, or nullptr

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 #include <mutex>
+#include <vector>
 
 #include "core/app.h"
 #include "core/file.h"
@@ -136,11 +137,13 @@ void ReleaseBuffer(int32_t c) {
   DSLChannels[c].buffer = nullptr;
 }
 
-// Creates the channel's buffer from its dataBytes and format (the lock is held).
-bool CreateBuffer(int32_t c) {
+// Creates the channel's buffer from its dataBytes and format, silent or
+// holding `pcm` (the lock is held).
+bool CreateBuffer(int32_t c, std::vector<uint8_t>* pcm = nullptr) {
   DSLChannel& ch = DSLChannels[c];
   MixFormat f;
-  if (!ToMixFormat(ch.format, &f) || !MixCreate(c, f, ch.dataBytes)) return false;
+  if (!ToMixFormat(ch.format, &f)) return false;
+  if (pcm ? !MixAdopt(c, f, pcm) : !MixCreate(c, f, ch.dataBytes)) return false;
   buffers[c].voice = c;
   ch.buffer = &buffers[c];
   MixCounters k{};
@@ -300,16 +303,14 @@ int32_t DSLloadTable(int32_t channel, const char* name) {
   if (!DSLloadWave(channel)) return 0;
   // The analysis buffer is made by the analyser when it lands; none yet.
   ch.analysis = nullptr;
+  // The PCM is taken out of the image before the lock, and lives only in the buffer.
+  std::vector<uint8_t> pcm(ch.image + ch.dataOffset, ch.image + ch.dataOffset + ch.dataBytes);
+  FreeImage(ch);
   std::lock_guard<std::mutex> hold(MixerLock());
-  if (!CreateBuffer(channel)) {
-    FreeImage(ch);
+  if (!CreateBuffer(channel, &pcm)) {
     DSLdebugOut("DSLloadTable : CreateSoundBuffer  error\n");
     return 0;
   }
-  uint32_t bytes = 0;
-  uint8_t* data = MixData(channel, &bytes);
-  std::memcpy(data, ch.image + ch.dataOffset, bytes);
-  FreeImage(ch);
   return 1;
 }
 
