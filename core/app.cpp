@@ -2,7 +2,7 @@
 
 #include "core/action_map.h"
 #include "core/input_devices.h"
-#include "core/sysreq.h"
+#include "core/system_requests.h"
 #include "core/timer.h"
 #include "core/window.h"
 #include "graphics/camera.h"

@@ -10,7 +10,7 @@
 #include "core/cursor.h"
 #include "core/file.h"
 #include "core/input_devices.h"
-#include "core/sysreq.h"
+#include "core/system_requests.h"
 #include "graphics/display.h"
 #include "graphics/loader.h"
 #include "graphics/surface.h"

@@ -1,6 +1,7 @@
 // The one place that fills the command table's handler slots: each module
 // that owns commands adds a call to its binding routine here.
 #include "core/input_commands.h"
+#include "core/system_requests.h"
 #include "graphics/character_commands.h"
 #include "graphics/character_scripts.h"
 #include "graphics/screen_commands.h"
@@ -22,6 +23,7 @@ void CmdBindAll() {
   OpBindCommands();
   RegBindCommands();
   InputBindCommands();
+  SysReqBindCommands();
   JumpsBindCommands();
   WaitsBindCommands();
   CondBindCommands();

@@ -17,6 +17,7 @@
 #include "core/cursor.h"
 #include "core/file.h"
 #include "core/input_devices.h"
+#include "core/system_requests.h"
 #include "core/window.h"
 #include "graphics/display.h"
 #include "graphics/present.h"
@@ -78,6 +79,7 @@ class EngineTest : public ::testing::Test {
     DXGLsurfReset();
     DXGLpresentReset();
     FileReset();
+    SysReqReset();
   }
   // The start script: one Wait that never ends.
   void WriteStartScript() {

@@ -41,10 +41,11 @@ qex_headless_test(NAME headless.sample_runs GAME ${PROJECT_BINARY_DIR}/game
 # frames of the sample's loop ran (register 201 counts them).
 qex_headless_test(NAME headless.alt_f4_from_input GAME ${PROJECT_BINARY_DIR}/game
   FRAMES 600 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/alt_f4.txt REGS 10=1 201=5 AUDIO_FRAMES 3528)
-# The close box in frame 5: the quit request is worked in that frame and the
-# program ends at the top of the next one.
+# The close box in frame 5 opens the quit question; used again in frame 8
+# while it is open, the exit request is worked in that frame and the program
+# ends at the top of the next one.
 qex_headless_test(NAME headless.close_box GAME ${PROJECT_BINARY_DIR}/game
-  FRAMES 600 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/close_box.txt REGS 10=1 201=6 AUDIO_FRAMES 4233)
+  FRAMES 600 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/close_box.txt REGS 10=1 201=9 AUDIO_FRAMES 6350)
 # Alt+Enter switches to full screen; the scripts see register 31 set, and
 # --frames still counts every logic frame of the quiet period that follows.
 qex_headless_test(NAME headless.alt_enter GAME ${PROJECT_BINARY_DIR}/game
@@ -55,6 +56,17 @@ file(COPY ${CMAKE_CURRENT_LIST_DIR}/data/fault_game/ DESTINATION ${CMAKE_BINARY_
 qex_headless_test(NAME headless.message_box_on_stderr GAME ${CMAKE_BINARY_DIR}/tests/games/fault
   FRAMES 10 ANSWER 1 REGS 200=1 201=1
   STDERR "message box. QEX.Label label not found" "answer. OK")
+
+# The scripts' quit question: the close box opens it, "no" closes it, the
+# close box again and "yes" end the program.
+file(COPY ${CMAKE_CURRENT_LIST_DIR}/data/quit_game/ DESTINATION ${CMAKE_BINARY_DIR}/tests/games/quit)
+qex_headless_test(NAME headless.quit_question GAME ${CMAKE_BINARY_DIR}/tests/games/quit
+  FRAMES 600 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/quit_yes.txt REGS 10=1 201=87 202=0 203=12)
+# GameEnd's question answered with Cancel, then GameEnd without a question.
+file(COPY ${CMAKE_CURRENT_LIST_DIR}/data/game_end/ DESTINATION ${CMAKE_BINARY_DIR}/tests/games/game_end)
+qex_headless_test(NAME headless.game_end_asks GAME ${CMAKE_BINARY_DIR}/tests/games/game_end
+  FRAMES 100 ANSWER 2 REGS 10=1 201=1 202=0
+  STDERR "message box. QEX" "answer. Cancel")
 
 # Fuzz runs of the file readers (see fuzz.cmake).
 if(QEX_FUZZ)
