@@ -5,6 +5,11 @@
 #include <cstring>
 
 #include "graphics/kernels/blend_row.h"
+#include "graphics/kernels/fill.h"
+#include "graphics/kernels/mask.h"
+#include "graphics/kernels/rotate.h"
+#include "graphics/kernels/strip.h"
+#include "graphics/kernels/wave.h"
 
 namespace {
 
@@ -48,14 +53,14 @@ const BltKernel BltTable[kBltSlots] = {
     BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
     BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
     // 32-46: effects 1-15
-    BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
+    BltFxFill, BltFxWave, BltFxMask, BltFxRotate, BltCopy, BltCopy, BltFxStrip, BltFxPolyline,
     BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
     // 47: effect 16, the multi-draw
     BltFxMulti,
     // 48-79: effects 17-48
     BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
     BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
-    BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
+    BltCopy, BltCopy, BltFxThreshold, BltFxMaskAt, BltCopy, BltCopy, BltCopy, BltCopy,
     BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
 };
 

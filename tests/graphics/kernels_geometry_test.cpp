@@ -4,6 +4,11 @@
 #include <random>
 #include <vector>
 
+#include "graphics/kernels/fill.h"
+#include "graphics/kernels/mask.h"
+#include "graphics/kernels/rotate.h"
+#include "graphics/kernels/strip.h"
+#include "graphics/kernels/wave.h"
 #include "graphics/tables.h"
 #include "tests/graphics/kernels_fixture.h"
 
@@ -17,6 +22,15 @@ TEST_F(KernelGeometry, TableHoldsTheKernels) {
     BltKernel want = BltCopy;
     if (i >= 8 && i <= 15) want = BltScale;
     if (i == 16 + kBltEffectBase) want = BltFxMulti;
+    // The fill, strip, wave, mask and rotation effects.
+    if (i == 1 + kBltEffectBase) want = BltFxFill;
+    if (i == 2 + kBltEffectBase) want = BltFxWave;
+    if (i == 3 + kBltEffectBase) want = BltFxMask;
+    if (i == 4 + kBltEffectBase) want = BltFxRotate;
+    if (i == 7 + kBltEffectBase) want = BltFxStrip;
+    if (i == 8 + kBltEffectBase) want = BltFxPolyline;
+    if (i == 35 + kBltEffectBase) want = BltFxThreshold;
+    if (i == 36 + kBltEffectBase) want = BltFxMaskAt;
     EXPECT_EQ(BltTable[i], want) << "slot " << i;
   }
   // Every x86-64 processor has MMX; the table is bound either way.

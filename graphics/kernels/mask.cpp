@@ -1,0 +1,162 @@
+// The mask kernels: the layer drawn 1:1, each pixel weighed (mask, mask-at)
+// or selected (threshold) by the value of a mask surface's pixel.
+#include "graphics/kernels/mask.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "graphics/kernels/blend_row.h"
+#include "graphics/kernels/fx_support.h"
+
+int BltMaskValue(uint32_t m, int16_t blue, int16_t green, int16_t red, int16_t addend) {
+  auto product = [](uint32_t channel, int16_t factor) {
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(channel) * factor)));
+  };
+  auto sat = [](int32_t v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); };
+  int32_t t = sat(product(m & 0xFF, blue) + product((m >> 8) & 0xFF, green));
+  t = sat(t + product((m >> 16) & 0xFF, red));
+  t = sat(t + addend);
+  return BltClamp8(t);
+}
+
+namespace {
+
+enum class MaskKind { kWeigh, kThreshold };
+
+struct MaskCall {
+  const BltPixels *src, *dst, *mask;
+  int64_t dx, dy;        // first destination pixel
+  int64_t sx, sy;        // first source pixel
+  int64_t mx, my;        // first mask pixel
+  int64_t w, h;
+  int16_t factor[4];     // p1-p4 as signed 16-bit numbers
+  int32_t lo, hi, threshold;  // the threshold's p5, p6, p7
+};
+
+// One loop per draw-state combination: the key, the ignore-alpha bit, the
+// blend mode and the colour step are settled before the pixel loop.
+template <MaskKind Kind, bool Key, bool Ign, int Mode, bool Step>
+void MaskRows(const MaskCall& k, BltPixelState st) {
+  st.mode = Mode;
+  st.ignoreAlpha = Ign;
+  st.colourStep = Step;
+  BltPixelState weighed = st;
+  weighed.ignoreAlpha = false;  // a mask always weighs, in mode 0 too
+  const int level1 = st.level + 1;
+  for (int64_t j = 0; j < k.h; ++j) {
+    const uint32_t* srow = k.src->Row(k.sy + j) + k.sx;
+    const uint32_t* mrow = k.mask->Row(k.my + j) + k.mx;
+    uint32_t* drow = k.dst->Row(k.dy + j) + k.dx;
+    for (int64_t i = 0; i < k.w; ++i) {
+      const int m = BltMaskValue(mrow[i], k.factor[0], k.factor[1], k.factor[2], k.factor[3]);
+      const uint32_t s = srow[i];
+      if (Key && s == st.key) continue;
+      if constexpr (Kind == MaskKind::kThreshold) {
+        if (!((k.lo <= m && m < k.hi) || m >= k.threshold)) continue;
+        drow[i] = BltPixel(s, drow[i], st);
+      } else {
+        const uint32_t c = Step ? BltColourStep(s, st) : s;
+        int w;
+        if (Ign) {
+          w = std::max(m * level1 - 1, 0) >> 8;
+        } else {
+          const int w1 = std::max(static_cast<int>(c >> 24) * m - 1, 0) >> 8;
+          w = std::max(w1 * level1 - 1, 0) >> 8;
+        }
+        drow[i] = BltBlend(c, drow[i], w, weighed);
+      }
+    }
+  }
+}
+
+template <MaskKind Kind, int I>
+constexpr void (*PickRows())(const MaskCall&, BltPixelState) {
+  return &MaskRows<Kind, (I & 1) != 0, (I & 2) != 0, (I >> 2) & 3, (I & 16) != 0>;
+}
+
+template <MaskKind Kind, size_t... I>
+void RunRows(const MaskCall& k, const BltPixelState& st, std::index_sequence<I...>) {
+  using Fn = void (*)(const MaskCall&, BltPixelState);
+  static constexpr Fn kRows[] = {PickRows<Kind, static_cast<int>(I)>()...};
+  kRows[BltRowIndex(st)](k, st);
+}
+
+// Set-up shared by the three kernels; mask-at places mask pixel (p5, p6)
+// under the source rectangle's corner, the others read the mask at the
+// source pixel's own coordinates.
+int32_t MaskDraw(MaskKind kind, bool maskAt, int32_t dst, const DXGLRect* dstRect, const DXGLRect* dstClip,
+                 int32_t src, const DXGLRect* srcRect, const DXGLRect* srcClip, int32_t maskSlot,
+                 const int32_t* prm, const int32_t* toneVec, uint32_t colourKey) {
+  if (!dstRect || !srcRect) return 0;
+  DXGLRect s = *srcRect;
+  DXGLRect d = {dstRect->left, dstRect->top, fx::Add(dstRect->left, fx::Sub(s.right, s.left)),
+                fx::Add(dstRect->top, fx::Sub(s.bottom, s.top))};
+  if (srcClip && !DXGLclipRect(&d, &s, srcClip)) return 1;
+  if (dstClip && !DXGLclipRect(&s, &d, dstClip)) return 1;
+  if (d.right <= d.left || d.bottom <= d.top || s.right <= s.left || s.bottom <= s.top) return 1;
+  BltPixels sp, dp, mp;
+  if (!BltLockPixels(src, &sp) || !BltLockPixels(dst, &dp) || !BltLockPixels(maskSlot, &mp) || !BltCurChr) return 0;
+
+  const int32_t* p = fx::Params(prm);
+  // Mask coordinate = source coordinate + (offX, offY).
+  const int64_t offX = maskAt ? int64_t{p[4]} - srcRect->left : 0;
+  const int64_t offY = maskAt ? int64_t{p[5]} - srcRect->top : 0;
+  // Draw only where the destination, the source and the mask surface all
+  // have pixels: pixels without a mask pixel under them are left alone.
+  const int64_t toSrcX = int64_t{s.left} - d.left, toSrcY = int64_t{s.top} - d.top;
+  const int64_t w = std::min(int64_t{d.right} - d.left, int64_t{s.right} - s.left);
+  const int64_t h = std::min(int64_t{d.bottom} - d.top, int64_t{s.bottom} - s.top);
+  const int64_t x0 = std::max<int64_t>({d.left, 0, -toSrcX, -toSrcX - offX});
+  const int64_t x1 = std::min<int64_t>({int64_t{d.left} + w, dp.width, sp.width - toSrcX, mp.width - toSrcX - offX});
+  const int64_t y0 = std::max<int64_t>({d.top, 0, -toSrcY, -toSrcY - offY});
+  const int64_t y1 = std::min<int64_t>({int64_t{d.top} + h, dp.height, sp.height - toSrcY, mp.height - toSrcY - offY});
+  if (x1 <= x0 || y1 <= y0) return 1;
+
+  MaskCall k;
+  k.src = &sp;
+  k.dst = &dp;
+  k.mask = &mp;
+  k.dx = x0;
+  k.dy = y0;
+  k.sx = x0 + toSrcX;
+  k.sy = y0 + toSrcY;
+  k.mx = k.sx + offX;
+  k.my = k.sy + offY;
+  k.w = x1 - x0;
+  k.h = y1 - y0;
+  for (int i = 0; i < 4; ++i) k.factor[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(p[i])));
+  k.lo = p[4];
+  k.hi = p[5];
+  k.threshold = p[6];
+  const BltPixelState st = BltCurPixelState(toneVec, colourKey);
+  if (kind == MaskKind::kThreshold) {
+    RunRows<MaskKind::kThreshold>(k, st, std::make_index_sequence<32>());
+  } else {
+    RunRows<MaskKind::kWeigh>(k, st, std::make_index_sequence<32>());
+  }
+  return 1;
+}
+
+}  // namespace
+
+int32_t BltFxMask(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, const int32_t* /*dstVec*/, int32_t src,
+                  const DXGLRect* srcRect, const DXGLRect* srcClip, const int32_t* /*srcVec*/, int32_t prm0, int32_t,
+                  int32_t, const int32_t* prm, const int32_t* toneVec, int32_t, uint32_t colourKey) {
+  return MaskDraw(MaskKind::kWeigh, false, dst, dstRect, dstClip, src, srcRect, srcClip, prm0, prm, toneVec,
+                  colourKey);
+}
+
+int32_t BltFxThreshold(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, const int32_t* /*dstVec*/,
+                       int32_t src, const DXGLRect* srcRect, const DXGLRect* srcClip, const int32_t* /*srcVec*/,
+                       int32_t prm0, int32_t, int32_t, const int32_t* prm, const int32_t* toneVec, int32_t,
+                       uint32_t colourKey) {
+  return MaskDraw(MaskKind::kThreshold, false, dst, dstRect, dstClip, src, srcRect, srcClip, prm0, prm, toneVec,
+                  colourKey);
+}
+
+int32_t BltFxMaskAt(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, const int32_t* /*dstVec*/, int32_t src,
+                    const DXGLRect* srcRect, const DXGLRect* srcClip, const int32_t* /*srcVec*/, int32_t prm0,
+                    int32_t, int32_t, const int32_t* prm, const int32_t* toneVec, int32_t, uint32_t colourKey) {
+  return MaskDraw(MaskKind::kWeigh, true, dst, dstRect, dstClip, src, srcRect, srcClip, prm0, prm, toneVec,
+                  colourKey);
+}
