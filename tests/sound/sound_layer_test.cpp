@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,6 +248,50 @@ TEST_F(SoundLayerTest, BrokenFilesAreRefusedAndLeaveNoBuffer) {
   }
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("DSLloadTable : CreateSoundBuffer  error\n"), std::string::npos);
+}
+
+// Damaged copies of a good file: cut short, bytes overwritten, chunk sizes
+// replaced. Each either loads with its PCM inside the file or is refused;
+// what loads plays.
+TEST_F(SoundLayerTest, DamagedFilesLoadInsideTheFileOrNotAtAll) {
+  Create();
+  Fmt f;
+  f.channels = 2;
+  f.align = 4;
+  f.cbSize = 0;
+  std::vector<uint8_t> c;
+  Chunk(c, "fmt ", FmtData(f));
+  Chunk(c, "LIST", {'I', 'N', 'F', 'O', 1, 2, 3});
+  Chunk(c, "data", Pcm16(std::vector<int16_t>(64, 1234)));
+  const std::vector<uint8_t> good = Riff(c);
+  const size_t kSizeFields[] = {4, 16, 42, 57, 61};
+  std::mt19937 rng(20261219);
+  int loaded = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::vector<uint8_t> b = good;
+    switch (rng() % 3) {
+      case 0: b.resize(rng() % b.size()); break;
+      case 1:
+        for (int i = 0; i < 4; ++i) b[rng() % b.size()] = static_cast<uint8_t>(rng());
+        break;
+      default: {
+        size_t at = kSizeFields[rng() % 5];
+        uint32_t v = rng() % 2 ? static_cast<uint32_t>(rng()) : 0xFFFFFFFFu - rng() % 16;
+        std::memcpy(&b[at], &v, 4);
+      }
+    }
+    Put("hurt.wav", b);
+    if (DSLloadTable(7, "Sound\\hurt.wav") != 1) {
+      ASSERT_EQ(DSLChannels[7].buffer, nullptr);
+      continue;
+    }
+    ++loaded;
+    const DSLChannel& ch = DSLChannels[7];
+    ASSERT_LE(static_cast<uint64_t>(ch.dataOffset) + ch.dataBytes, b.size()) << round;
+    ASSERT_EQ(DSLplay(7, 1), 1);
+    Run(1);
+  }
+  EXPECT_GT(loaded, 0);
 }
 
 TEST_F(SoundLayerTest, OnlyWavNamesLoad) {
