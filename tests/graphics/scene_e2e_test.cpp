@@ -134,4 +134,20 @@ TEST(SceneEndToEnd, HitTestsAtTheEdgeScaledAndKeyed) {
   for (const auto& w : want) EXPECT_EQ(r.regs[w[0]], w[1]) << "register " << w[0];
 }
 
+TEST(SceneEndToEnd, MovingOverlayLeavesNoTrail) {
+  if (!fs::exists(kHeadless)) GTEST_SKIP() << "no qex-headless";
+  const SceneRun r = RunScene("scene_overlay.qvs", 130);
+  ASSERT_TRUE(r.ran);
+  const int x = r.regs[306];
+  ASSERT_EQ(x, 100 + 3 * 110);
+  ExpectPixels(r, {
+                      {x + 5, 105, 0xFFFF00, "the overlay where it ended"},
+                      {x + 39, 139, 0xFFFF00, "its last pixel"},
+                      {x - 1, 105, 0x102030, "just left of it"},
+                      {x - 40, 120, 0x102030, "a frame ago"},
+                      {x - 150, 120, 0x102030, "where it was first drawn"},
+                      {x + 40, 105, 0x102030, "right of it"},
+                  });
+}
+
 }  // namespace
