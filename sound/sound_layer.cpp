@@ -27,6 +27,7 @@ struct DSLBuffer {
 namespace {
 
 platform::Window* dsl_window = nullptr;
+platform::Audio* dsl_audio = nullptr;  // the device opened by DSLcreate
 DSLBuffer buffers[kDSLChannels];
 
 // What the played-frame bookkeeping last took from the mixer, per channel.
@@ -257,7 +258,9 @@ int32_t DSLcreate(platform::Window* window, uint32_t formatFlags) {
     for (Seen& s : seen) s = Seen{};
     MixSetAfter(PositionUpdate, nullptr);
   }
-  if (!platform::GetAudio().Open(static_cast<int32_t>(DSLPrimaryFormat.nSamplesPerSec), Pull, nullptr)) {
+  dsl_audio = &platform::GetAudio();
+  if (!dsl_audio->Open(static_cast<int32_t>(DSLPrimaryFormat.nSamplesPerSec), Pull, nullptr)) {
+    dsl_audio = nullptr;
     DSLdebugOut("DSLcreate : DirectSoundCreate error\n");
     std::lock_guard<std::mutex> hold(MixerLock());
     MixSetAfter(nullptr, nullptr);
@@ -282,7 +285,8 @@ void DSLrelease() {
   if (DSLReady) {
     // Once the device is closed nothing mixes, and no bookkeeping runs
     // while the channels go or before a new device opens.
-    platform::GetAudio().Close();
+    if (dsl_audio) dsl_audio->Close();
+    dsl_audio = nullptr;
     DSLstopAll();
     DSLfreeAll();
     std::lock_guard<std::mutex> hold(MixerLock());
@@ -299,7 +303,7 @@ int32_t DSLloadTable(int32_t channel, const char* name) {
     StopOne(channel);
     ReleaseBuffer(channel);
   }
-  std::snprintf(ch.name, sizeof ch.name, "%s", name);
+  if (name != ch.name) std::snprintf(ch.name, sizeof ch.name, "%s", name);
   if (!DSLloadWave(channel)) return 0;
   // The analysis buffer is made by the analyser when it lands; none yet.
   ch.analysis = nullptr;
