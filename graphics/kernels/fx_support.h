@@ -65,12 +65,11 @@ struct DdaWalk {
   int32_t value = 0, acc = 0;
   DdaWalk(const Dda& dda, int32_t start, int64_t k) : d(dda), value(dda.At(start, k)), acc(dda.AccAt(k)) {}
   void Step() {
-    value = Add(value, d.step);
+    // The accumulator stays below 2 * 65536, so bit 16 is the carry.
     acc += d.frac;
-    if (acc >= 65536) {
-      value = Add(value, d.sign);
-      acc -= 65536;
-    }
+    const int32_t carry = acc >> 16;
+    value = Add(value, Add(d.step, d.sign * carry));
+    acc &= 0xFFFF;
   }
 };
 

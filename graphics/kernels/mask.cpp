@@ -2,6 +2,8 @@
 // or selected (threshold) by the value of a mask surface's pixel.
 #include "graphics/kernels/mask.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -17,6 +19,25 @@ int BltMaskValue(uint32_t m, int16_t blue, int16_t green, int16_t red, int16_t a
   t = sat(t + product((m >> 16) & 0xFF, red));
   t = sat(t + addend);
   return BltClamp8(t);
+}
+
+uint32_t BltMaskBlend(uint32_t c, uint32_t d, int w, int mode) {
+  // The four channels in four 16-bit lanes: every product fits in 16 bits
+  // and packing back to bytes clamps each channel to 0..255.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i cw = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), zero);
+  const __m128i dw = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d)), zero);
+  const __m128i sc = _mm_srli_epi16(_mm_mullo_epi16(cw, _mm_set1_epi16(static_cast<short>((w + 1) >> 1))), 7);
+  __m128i r;
+  if (mode == 2) {
+    r = _mm_add_epi16(dw, sc);
+  } else if (mode == 3) {
+    r = _mm_sub_epi16(dw, sc);
+  } else {
+    const __m128i sd = _mm_srli_epi16(_mm_mullo_epi16(dw, _mm_set1_epi16(static_cast<short>((256 - w) >> 1))), 7);
+    r = _mm_add_epi16(sc, sd);
+  }
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero)));
 }
 
 namespace {
@@ -40,8 +61,6 @@ void MaskRows(const MaskCall& k, BltPixelState st) {
   st.mode = Mode;
   st.ignoreAlpha = Ign;
   st.colourStep = Step;
-  BltPixelState weighed = st;
-  weighed.ignoreAlpha = false;  // a mask always weighs, in mode 0 too
   const int level1 = st.level + 1;
   for (int64_t j = 0; j < k.h; ++j) {
     const uint32_t* srow = k.src->Row(k.sy + j) + k.sx;
@@ -63,7 +82,7 @@ void MaskRows(const MaskCall& k, BltPixelState st) {
           const int w1 = std::max(static_cast<int>(c >> 24) * m - 1, 0) >> 8;
           w = std::max(w1 * level1 - 1, 0) >> 8;
         }
-        drow[i] = BltBlend(c, drow[i], w, weighed);
+        drow[i] = BltMaskBlend(c, drow[i], w, Mode);
       }
     }
   }

@@ -136,7 +136,8 @@ int32_t BltFxRotate(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, con
     int64_t first = -1;
     int n = 0;
     for (int64_t x = x0; x < x1; ++x, u.Step(), v.Step()) {
-      if (u.value < ul || u.value >= ur || v.value < vt || v.value >= vb) {
+      if (static_cast<uint64_t>(u.value - ul) >= static_cast<uint64_t>(ur - ul) ||
+          static_cast<uint64_t>(v.value - vt) >= static_cast<uint64_t>(vb - vt)) {
         if (n > 0) break;
         continue;
       }

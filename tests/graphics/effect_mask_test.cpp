@@ -40,6 +40,23 @@ TEST(MaskValue, Table) {
   }
 }
 
+// The lane form of the blend against the scalar rule, every weight in every mode.
+TEST(MaskBlend, MatchesTheScalarRule) {
+  std::mt19937 rng(17);
+  for (int mode = 0; mode < 4; ++mode) {
+    BltPixelState st = BltMakePixelState(0, 255, 100, mode, nullptr, 0xFFFFFF);
+    st.mode = mode;
+    for (int w = 0; w < 256; ++w)
+      for (int i = 0; i < 300; ++i) {
+        uint32_t c = static_cast<uint32_t>(rng()), d = static_cast<uint32_t>(rng());
+        if (i == 0) c = 0xFFFFFFFF, d = 0;
+        if (i == 1) c = 0, d = 0xFFFFFFFF;
+        if (i == 2) c = d = 0xFFFFFFFF;
+        ASSERT_EQ(BltMaskBlend(c, d, w, mode), BltBlend(c, d, w, st)) << mode << " " << w << " " << c << " " << d;
+      }
+  }
+}
+
 struct WeighCase {
   const char* what;
   uint32_t drawBits;
