@@ -13,6 +13,7 @@
 #include "core/scrambler.h"
 #include "core/window.h"
 #include "platform/file_system.h"
+#include "platform/shift_jis.h"
 
 namespace {
 // Message box types and answers, with their Windows values.
@@ -31,8 +32,6 @@ thread_local int32_t FileLastError = 0;
 namespace {
 
 constexpr uint64_t kFileTimeEpochOffset = 116444736000000000ull;  // 1601-01-01 to 1970-01-01 in 100 ns
-
-bool IsLead(char c) { return platform::IsSjisLeadByte(static_cast<uint8_t>(c)); }
 
 // An open file: the handle is positioned at the data, which starts at start and has size bytes.
 struct OpenedFile {
@@ -207,7 +206,7 @@ void FileReset() {
 void FileCutName(char* out, const char* name) {
   size_t i = 0;
   while (name[i] && i < kFileNameMax - 1) {
-    if (IsLead(name[i])) {
+    if (platform::IsSjisLeadByte(name[i])) {
       if (!name[i + 1]) break;
       if (i + 2 > kFileNameMax - 1) break;  // the double-byte character would not fit whole
       out[i] = name[i];
@@ -244,7 +243,7 @@ bool FileUtf16ToSjis(const char16_t* wide, char* out, size_t outBytes) {
   }
   size_t n = 0;
   while (n < sjis.size() && n < outBytes - 1) {
-    size_t step = IsLead(sjis[n]) ? 2 : 1;
+    size_t step = platform::IsSjisLeadByte(sjis[n]) ? 2 : 1;
     if (n + step > outBytes - 1) break;
     n += step;
   }
@@ -446,7 +445,7 @@ int FileMakeDirs(const char* path) {
   if (!path) return 0;
   std::string work(path);
   for (size_t i = 0; i < work.size(); ++i) {
-    if (IsLead(work[i]) && i + 1 < work.size()) {
+    if (platform::IsSjisLeadByte(work[i]) && i + 1 < work.size()) {
       ++i;
       continue;
     }
@@ -463,7 +462,7 @@ int FileDriveTypeA(const char* path) {
   if (!path || !path[0]) return 0;
   std::string root(path);
   for (size_t i = 0; i < root.size(); ++i) {
-    if (IsLead(root[i]) && i + 1 < root.size()) {
+    if (platform::IsSjisLeadByte(root[i]) && i + 1 < root.size()) {
       ++i;
       continue;
     }
@@ -525,7 +524,7 @@ bool IsPathSeparator(Char c) {
 }
 
 // Length of the character at p: 2 for a Shift-JIS double-byte character or a UTF-16 surrogate pair.
-size_t CharLength(const char* p) { return IsLead(p[0]) && p[1] ? 2 : 1; }
+size_t CharLength(const char* p) { return platform::IsSjisLeadByte(p[0]) && p[1] ? 2 : 1; }
 size_t CharLength(const char16_t* p) { return p[0] >= 0xD800 && p[0] <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF ? 2 : 1; }
 
 template <typename Char>

@@ -5,6 +5,7 @@
 
 #include "core/file.h"
 #include "platform/file_system.h"
+#include "platform/shift_jis.h"
 
 const FileKindRow FileKindTable[kFileKindRows + 1] = {
     {"Script", "", nullptr},          {"Script", "Script\\", nullptr},  {"Script", "Script\\", ".FBX"},
@@ -27,14 +28,12 @@ const FileKindRow FileKindTable[kFileKindRows + 1] = {
 
 namespace {
 
-bool IsLead(char c) { return platform::IsSjisLeadByte(static_cast<uint8_t>(c)); }
-
 // Kind names compare without case over ASCII letters, double-byte characters exactly.
 bool SameKind(const char* a, const char* b) {
   size_t i = 0;
   for (;;) {
     uint8_t x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[i]);
-    if (IsLead(a[i]) && a[i + 1]) {
+    if (platform::IsSjisLeadByte(a[i]) && a[i + 1]) {
       if (x != y || a[i + 1] != b[i + 1]) return false;
       i += 2;
       continue;
@@ -61,7 +60,7 @@ NameParts Split(const char* name) {
   }
   size_t folder_end = 0, dot = std::string::npos;
   for (size_t i = 0; i < rest.size(); ++i) {
-    if (IsLead(rest[i]) && i + 1 < rest.size()) {
+    if (platform::IsSjisLeadByte(rest[i]) && i + 1 < rest.size()) {
       ++i;
       continue;
     }
@@ -93,7 +92,7 @@ void CopyOut(char* out, uint32_t outLength, const std::string& path) {
   if (!out || outLength == 0) return;
   size_t n = 0;
   while (n < path.size() && n < outLength - 1) {
-    size_t step = IsLead(path[n]) && n + 1 < path.size() ? 2 : 1;
+    size_t step = platform::IsSjisLeadByte(path[n]) && n + 1 < path.size() ? 2 : 1;
     if (n + step > outLength - 1) break;
     n += step;
   }

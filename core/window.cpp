@@ -16,6 +16,7 @@
 #include "graphics/surface.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/shift_jis.h"
 #include "platform/window.h"
 #include "saves/global_save.h"
 #include "saves/ime.h"
@@ -44,8 +45,6 @@ SysPath ModuleDir, ProgramDir, FileBaseDir, InstallDir, FileAltDir;
 ScreenSaverBlockRec ScreenSaverBlock = {};
 
 namespace {
-
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 std::string Convert(const std::string& text, const char* to, const char* from) {
   iconv_t cd = iconv_open(to, from);
@@ -186,7 +185,7 @@ std::string CutAnsiPath(const std::string& ansi) {
   if (ansi.size() <= 259) return ansi;
   size_t i = 0;
   while (i < ansi.size() && i < 259) {
-    if (IsLeadByte(static_cast<uint8_t>(ansi[i]))) {
+    if (IsSjisLeadByte(ansi[i])) {
       if (i >= 258) break;
       i += 2;
     } else {

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/shift_jis.h"
+
 namespace platform {
 
 struct FileInfo {
@@ -65,8 +67,5 @@ bool SjisToUtf8(std::string_view sjis, std::string* utf8);
 bool Utf8ToSjis(std::string_view utf8, std::string* sjis);
 bool SjisToUtf16(std::string_view sjis, std::u16string* utf16);
 bool Utf16ToSjis(std::u16string_view utf16, std::string* sjis);
-
-// True when the byte starts a Shift-JIS double-byte character.
-inline bool IsSjisLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "core/file.h"
 #include "core/scrambler.h"
 #include "platform/file_system.h"
+#include "platform/shift_jis.h"
 #include "saves/global_save.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"

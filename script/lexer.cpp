@@ -10,7 +10,7 @@ namespace {
 
 // A symbol byte: printable punctuation of a token.
 bool IsSymbolByte(uint8_t c) {
-  return c != 0 && !ScrIsSpace(c) && !ScrIsLeadByte(c) && !ScrIsWordByte(c);
+  return c != 0 && !ScrIsSpace(c) && !platform::IsSjisLeadByte(c) && !ScrIsWordByte(c);
 }
 
 uint8_t Fold(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
@@ -70,7 +70,7 @@ namespace {
 // quadratic.
 int TokenLenCapped(const char* p, int cap) {
   const uint8_t c = static_cast<uint8_t>(p[0]);
-  if (c == 0 || ScrIsSpace(c) || ScrIsLeadByte(c) || ScrIsDigit(c)) return 0;
+  if (c == 0 || ScrIsSpace(c) || platform::IsSjisLeadByte(c) || ScrIsDigit(c)) return 0;
   int n = 0;
   if (ScrIsLetter(c) || c == '_') {
     n = 1;

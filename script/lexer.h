@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-// Shift-JIS lead bytes: 0x81-0x9F and 0xE0-0xFC.
-inline bool ScrIsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+#include "platform/shift_jis.h"
+
 // A lead byte whose trail byte is really there: a lead byte just before the
 // terminating NUL stands alone, so nothing reads past the text.
-inline bool ScrIsPair(const char* p) { return ScrIsLeadByte(static_cast<uint8_t>(p[0])) && p[1] != 0; }
+inline bool ScrIsPair(const char* p) { return platform::IsSjisLeadByte(p[0]) && p[1] != 0; }
 inline bool ScrIsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 inline bool ScrIsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool ScrIsWordByte(uint8_t c) { return ScrIsLetter(c) || ScrIsDigit(c) || c == '_'; }

@@ -22,7 +22,7 @@ bool KeywordAt(const char* p, const char* word) {
 }
 
 uint32_t DirectiveKind(const char* p) {
-  if (ScrIsLeadByte(static_cast<uint8_t>(p[1]))) return kLineDirective;
+  if (platform::IsSjisLeadByte(p[1])) return kLineDirective;
   if (KeywordAt(p + 1, "include")) return kLineInclude;
   if (KeywordAt(p + 1, "incdef")) return kLineIncdef;
   if (KeywordAt(p + 1, "define")) return kLineDefine;

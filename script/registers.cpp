@@ -10,6 +10,7 @@
 #include "core/file.h"
 #include "core/file_kind.h"
 #include "core/window.h"
+#include "platform/shift_jis.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
@@ -21,11 +22,10 @@ int32_t LocalVar[kLocalVarRows][kLocalVarCount];
 
 namespace {
 
-bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool InFile(int n) { return n >= 0 && n < kRegCount; }
 
 // Bytes of a character at p (one, or two for a Shift-JIS pair) within len.
-int CharBytes(const uint8_t* p, int len) { return (IsLead(p[0]) && len >= 2) ? 2 : 1; }
+int CharBytes(const uint8_t* p, int len) { return (platform::IsSjisLeadByte(p[0]) && len >= 2) ? 2 : 1; }
 
 uint8_t* StrAt(int n) { return RegBytes() + 4 * n; }
 
@@ -85,11 +85,11 @@ void RegStrStore(int n, int c, const char* buf, int bufSize) {
   // last byte alone) keeps a whole pair whose second byte looks like a first.
   if (std::memchr(dst, 0, room)) return;
   for (int i = 0; i < room;) {
-    if (IsLead(dst[i]) && i + 1 >= room) {
+    if (platform::IsSjisLeadByte(dst[i]) && i + 1 >= room) {
       dst[i] = 0;
       break;
     }
-    i += IsLead(dst[i]) ? 2 : 1;
+    i += platform::IsSjisLeadByte(dst[i]) ? 2 : 1;
   }
 }
 
@@ -255,7 +255,7 @@ void RegPrintfFormat(char* out, const char* format, const RegPrintfArg* args, in
   // Literal text from p up to the next '%' (pairs whole); returns its end.
   auto literal = [&](const uint8_t* p) {
     const uint8_t* q = p;
-    while (*q && *q != '%') q += (IsLead(*q) && q[1]) ? 2 : 1;
+    while (*q && *q != '%') q += (platform::IsSjisLeadByte(*q) && q[1]) ? 2 : 1;
     return q;
   };
   const uint8_t* end = literal(f);

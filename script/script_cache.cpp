@@ -5,6 +5,7 @@
 
 #include "core/file.h"
 #include "core/file_kind.h"
+#include "platform/shift_jis.h"
 #include "script/command_table.h"
 #include "script/compiler.h"
 #include "script/tasks.h"
@@ -15,7 +16,6 @@ namespace {
 
 ScrSlot Slots[kScrSlotCount + 1];  // 1-63; 0 unused
 
-bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 uint8_t FoldAscii(uint8_t b) { return (b >= 'A' && b <= 'Z') ? static_cast<uint8_t>(b + 32) : b; }
 bool IsIdentByte(uint8_t b) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
@@ -25,7 +25,7 @@ bool IsIdentByte(uint8_t b) {
 bool SameIdent(const char* a, const char* b, int n) {
   for (int i = 0; i < n; ++i) {
     auto x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[i]);
-    if (IsLead(x)) {
+    if (platform::IsSjisLeadByte(x)) {
       if (x != y) return false;
       if (i + 1 < n) {
         if (a[i + 1] != b[i + 1]) return false;
@@ -48,7 +48,7 @@ bool SameName(const char* a, const char* b) {
 const char* FilePart(const char* name) {
   const char* part = name;
   for (const char* p = name; *p; ++p) {
-    if (IsLead(static_cast<uint8_t>(*p)) && p[1]) {
+    if (platform::IsSjisLeadByte(*p) && p[1]) {
       ++p;
       continue;
     }
@@ -181,7 +181,7 @@ int ScrLabelIdentLen(const char* p) {
   int n = 0;
   for (;;) {
     auto b = static_cast<uint8_t>(p[n]);
-    if (IsLead(b) && p[n + 1]) {
+    if (platform::IsSjisLeadByte(b) && p[n + 1]) {
       n += 2;
     } else if (IsIdentByte(b)) {
       ++n;
@@ -197,7 +197,7 @@ uint32_t ScrHashFolded(const char* bytes, int length) {
   for (int i = 0; i < length; ++i) {
     auto b = static_cast<uint8_t>(bytes[i]);
     folded[i] = static_cast<char>(FoldAscii(b));
-    if (IsLead(b) && i + 1 < length) {
+    if (platform::IsSjisLeadByte(b) && i + 1 < length) {
       folded[i + 1] = bytes[i + 1];
       ++i;
     }
