@@ -10,6 +10,11 @@
 #include "graphics/kernels/rotate.h"
 #include "graphics/kernels/strip.h"
 #include "graphics/kernels/wave.h"
+#include "graphics/kernels/halfsize.h"
+#include "graphics/kernels/lookup_table.h"
+#include "graphics/kernels/mesh_warp.h"
+#include "graphics/kernels/mosaic.h"
+#include "graphics/kernels/scatter.h"
 
 namespace {
 
@@ -41,8 +46,7 @@ void BltChrSetFloat(ChrRec* chr, int field, float value) {
 }
 
 // Effect slots whose kernels come with later modules hold BltCopy until then:
-// 32 fill, 33 wave, 34 mask, 35 rotate, 38 strip, 39 polyline, 49 half-size,
-// 50 scatter, 51 lookup table, 52 mosaic, 53 mesh warp, 54 raster shift,
+// 32 fill, 33 wave, 34 mask, 35 rotate, 38 strip, 39 polyline, 54 raster shift,
 // 55 blur, 61 number glyphs, 66 threshold, 67 mask-at.
 const BltKernel BltTable[kBltSlots] = {
     // 0-7: plain layers, unscaled
@@ -57,8 +61,12 @@ const BltKernel BltTable[kBltSlots] = {
     BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
     // 47: effect 16, the multi-draw
     BltFxMulti,
-    // 48-79: effects 17-48
-    BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
+    // 48: effect 17
+    BltCopy,
+    // 49-53: effects 18-22, half size, scatter, lookup table, mosaic, mesh warp
+    BltFxHalf, BltFxScatter, BltFxLut, BltFxMosaic, BltFxGridWarp,
+    // 54-79: effects 23-48
+    BltCopy, BltCopy,
     BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
     BltCopy, BltCopy, BltFxThreshold, BltFxMaskAt, BltCopy, BltCopy, BltCopy, BltCopy,
     BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,

@@ -9,6 +9,11 @@
 #include "graphics/kernels/rotate.h"
 #include "graphics/kernels/strip.h"
 #include "graphics/kernels/wave.h"
+#include "graphics/kernels/halfsize.h"
+#include "graphics/kernels/lookup_table.h"
+#include "graphics/kernels/mesh_warp.h"
+#include "graphics/kernels/mosaic.h"
+#include "graphics/kernels/scatter.h"
 #include "graphics/tables.h"
 #include "tests/graphics/kernels_fixture.h"
 
@@ -31,6 +36,11 @@ TEST_F(KernelGeometry, TableHoldsTheKernels) {
     if (i == 8 + kBltEffectBase) want = BltFxPolyline;
     if (i == 35 + kBltEffectBase) want = BltFxThreshold;
     if (i == 36 + kBltEffectBase) want = BltFxMaskAt;
+    if (i == 18 + kBltEffectBase) want = BltFxHalf;
+    if (i == 19 + kBltEffectBase) want = BltFxScatter;
+    if (i == 20 + kBltEffectBase) want = BltFxLut;
+    if (i == 21 + kBltEffectBase) want = BltFxMosaic;
+    if (i == 22 + kBltEffectBase) want = BltFxGridWarp;
     EXPECT_EQ(BltTable[i], want) << "slot " << i;
   }
   // Every x86-64 processor has MMX; the table is bound either way.

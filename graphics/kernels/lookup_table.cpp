@@ -1,0 +1,83 @@
+// The lookup-table effect.
+#include "graphics/kernels/lookup_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/kernels/kernel_common.h"
+#include "graphics/surface.h"
+#include "graphics/tables.h"
+
+namespace {
+
+int32_t Plus(int32_t a, int32_t b, int32_t c) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b) - static_cast<uint32_t>(c));
+}
+
+// The low 16 bits of a vector element, signed.
+int Low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
+
+}  // namespace
+
+int32_t BltFxLut(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, const int32_t* dstVec, int32_t src,
+                 const DXGLRect* srcRect, const DXGLRect* srcClip, const int32_t* srcVec, int32_t /*prm0*/,
+                 int32_t, int32_t, const int32_t* prm, const int32_t* toneVec, int32_t, uint32_t colourKey) {
+  if (!dstRect || !srcRect) return 0;
+  DXGLRect s = *srcRect;
+  DXGLRect d = {dstRect->left, dstRect->top, Plus(dstRect->left, s.right, s.left), Plus(dstRect->top, s.bottom, s.top)};
+  if (srcClip && !DXGLclipRect(&d, &s, srcClip)) return 1;
+  if (dstClip && !DXGLclipRect(&s, &d, dstClip)) return 1;
+  if (d.right <= d.left || d.bottom <= d.top || s.right <= s.left || s.bottom <= s.top) return 1;
+  BltPixels dp, sp;
+  if (!BltLockPixels(dst, &dp) || !BltLockPixels(src, &sp)) return 0;
+  // The factors and the table are preconditions of the effect.
+  if (!prm || !srcVec || !dstVec || !toneVec) return 0;
+  const TblSlot* table = TblSlotGet(prm[0]);
+  if (!table || !table->block) return 0;
+  // Never read past the block, whatever length the parameters claim.
+  const int64_t n = std::min<int64_t>(prm[1], table->byteSize / 4);
+  if (n < 1) return 0;
+  const uint32_t mask = static_cast<uint32_t>(prm[2]);
+  const uint32_t shift = static_cast<uint32_t>(prm[3]) & 31;
+  const uint32_t offset = static_cast<uint32_t>(prm[4]);
+
+  int a[4], b[4], t[4];
+  for (int i = 0; i < 4; ++i) {
+    a[i] = (Low16(srcVec[i]) + 1) >> 1;
+    b[i] = (Low16(dstVec[i]) + 1) >> 1;
+    t[i] = Low16(toneVec[i]);
+  }
+
+  // Only where both surfaces have pixels.
+  const int64_t offX = int64_t{s.left} - d.left, offY = int64_t{s.top} - d.top;
+  const int64_t w = std::min(int64_t{d.right} - d.left, int64_t{s.right} - s.left);
+  const int64_t h = std::min(int64_t{d.bottom} - d.top, int64_t{s.bottom} - s.top);
+  const int64_t x0 = std::max<int64_t>({d.left, 0, -offX});
+  const int64_t x1 = std::min<int64_t>({int64_t{d.left} + w, dp.width, sp.width - offX});
+  const int64_t y0 = std::max<int64_t>({d.top, 0, -offY});
+  const int64_t y1 = std::min<int64_t>({int64_t{d.top} + h, dp.height, sp.height - offY});
+  if (x1 <= x0 || y1 <= y0) return 1;
+
+  const uint8_t* colours = table->block;
+  for (int64_t y = y0; y < y1; ++y) {
+    uint32_t* drow = dp.Row(y);
+    const uint32_t* srow = sp.Row(y + offY) + offX;
+    for (int64_t x = x0; x < x1; ++x) {
+      // Index: the masked field shifted down, plus the offset, cut to the table.
+      const int32_t raw = static_cast<int32_t>(((srow[x] & mask) >> shift) + offset);
+      const int64_t index = raw < 0 ? 0 : (raw >= n ? n - 1 : raw);
+      uint32_t c;
+      std::memcpy(&c, colours + 4 * index, 4);
+      if (c == colourKey) continue;
+      const uint32_t dv = drow[x];
+      uint32_t out = 0;
+      for (int ch = 0; ch < 4; ++ch) {
+        const int cc = static_cast<int>((c >> (8 * ch)) & 0xFF), dc = static_cast<int>((dv >> (8 * ch)) & 0xFF);
+        const int v = ((cc * a[ch]) >> 7) + ((dc * b[ch]) >> 7) + t[ch];
+        out |= static_cast<uint32_t>(BltClamp8(v)) << (8 * ch);
+      }
+      drow[x] = out;
+    }
+  }
+  return 1;
+}
