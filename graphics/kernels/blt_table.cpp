@@ -6,15 +6,15 @@
 
 #include "graphics/kernels/blend_row.h"
 #include "graphics/kernels/fill.h"
-#include "graphics/kernels/mask.h"
-#include "graphics/kernels/rotate.h"
-#include "graphics/kernels/strip.h"
-#include "graphics/kernels/wave.h"
 #include "graphics/kernels/halfsize.h"
 #include "graphics/kernels/lookup_table.h"
+#include "graphics/kernels/mask.h"
 #include "graphics/kernels/mesh_warp.h"
 #include "graphics/kernels/mosaic.h"
+#include "graphics/kernels/rotate.h"
 #include "graphics/kernels/scatter.h"
+#include "graphics/kernels/strip.h"
+#include "graphics/kernels/wave.h"
 
 namespace {
 
@@ -46,8 +46,7 @@ void BltChrSetFloat(ChrRec* chr, int field, float value) {
 }
 
 // Effect slots whose kernels come with later modules hold BltCopy until then:
-// 32 fill, 33 wave, 34 mask, 35 rotate, 38 strip, 39 polyline, 54 raster shift,
-// 55 blur, 61 number glyphs, 66 threshold, 67 mask-at.
+// 54 raster shift, 55 blur, 61 number glyphs.
 const BltKernel BltTable[kBltSlots] = {
     // 0-7: plain layers, unscaled
     BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,

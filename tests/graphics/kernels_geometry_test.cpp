@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "graphics/kernels/fill.h"
-#include "graphics/kernels/mask.h"
-#include "graphics/kernels/rotate.h"
-#include "graphics/kernels/strip.h"
-#include "graphics/kernels/wave.h"
 #include "graphics/kernels/halfsize.h"
 #include "graphics/kernels/lookup_table.h"
+#include "graphics/kernels/mask.h"
 #include "graphics/kernels/mesh_warp.h"
 #include "graphics/kernels/mosaic.h"
+#include "graphics/kernels/rotate.h"
 #include "graphics/kernels/scatter.h"
+#include "graphics/kernels/strip.h"
+#include "graphics/kernels/wave.h"
 #include "graphics/tables.h"
 #include "tests/graphics/kernels_fixture.h"
 
