@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/app.h"
-#include "core/app_info.h"
+#include "core/system_commands.h"
 #include "core/archive.h"
 #include "core/input_devices.h"
 #include "core/scrambler.h"

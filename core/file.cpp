@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/app_info.h"
+#include "core/system_commands.h"
 #include "core/archive.h"
 #include "core/fbx.h"
 #include "core/scrambler.h"

@@ -47,6 +47,7 @@ class Window {
   virtual void SetCursorPos(int32_t screenX, int32_t screenY) = 0;
   virtual void PumpEvents() = 0;              // turn pending window events into posted messages
   virtual DesktopInfo Desktop() = 0;
+  virtual void SetTitle(const char* title) = 0;  // Shift-JIS text of the caption
 };
 
 Window& GetWindow();             // the installed window (a headless one until one is installed)
@@ -72,6 +73,7 @@ class HeadlessWindow final : public Window {
   void SetCursorPos(int32_t screenX, int32_t screenY) override;
   void PumpEvents() override {}
   DesktopInfo Desktop() override { return desktop; }
+  void SetTitle(const char* text) override { title = text ? text : ""; }
 
   // Settings and records for tests.
   bool fail_create = false;

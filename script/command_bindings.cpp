@@ -1,6 +1,7 @@
 // The one place that fills the command table's handler slots: each module
 // that owns commands adds a call to its binding routine here.
 #include "core/input_commands.h"
+#include "core/system_commands.h"
 #include "core/system_requests.h"
 #include "graphics/character_commands.h"
 #include "graphics/character_scripts.h"
@@ -24,6 +25,7 @@ void CmdBindAll() {
   RegBindCommands();
   InputBindCommands();
   SysReqBindCommands();
+  SysCmdBindCommands();
   JumpsBindCommands();
   WaitsBindCommands();
   CondBindCommands();

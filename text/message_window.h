@@ -9,6 +9,12 @@ extern uint32_t CurHideValue;      // bits 0-7 hide the cursor, 16-23 block the 
 extern uint32_t MsgHideState;      // non-zero hides the cursor; low byte blocks the skip and auto keys
 extern int32_t MsgFontSetting;     // message font choice (global value 31 at start-up)
 extern int32_t TextPlainSetting;   // 1 = text drawn at its size, 0 = super-sampled
+extern int32_t MsgFontInUse;       // copied from MsgFontSetting when text drawing starts
+
+// Message settings for unread and read text: op 1 applies the values of the
+// eight registers (a negative number skips one), op 0 writes them there.
+int32_t MsgCfg(int32_t op, int32_t r1, int32_t r2, int32_t r3, int32_t r4, int32_t r5, int32_t r6, int32_t r7,
+               int32_t r8);
 
 // The key-wait icon of the first message window that shows one: 1 with the
 // window's icon kind and the icon's screen position, else 0.

@@ -10,3 +10,5 @@ int32_t TextPlainSetting = 0;
 uint32_t MsgKeyIconDrawn = 0;
 int32_t TextNoSuperSample = 0;
 int32_t MsgKeyIconFind(int32_t*, int32_t*, int32_t*) { return 0; }
+int32_t MsgFontInUse = 0;
+int32_t MsgCfg(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }

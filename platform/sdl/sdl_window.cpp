@@ -46,6 +46,10 @@ class SdlWindow final : public Window {
 
   bool Exists() override { return window_ != nullptr; }
 
+  void SetTitle(const char* title) override {
+    if (window_) SDL_SetWindowTitle(window_, Cp932ToUtf8(title ? title : "").c_str());
+  }
+
   void Show(bool shown) override {
     if (!window_) return;
     if (shown) {
