@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/camera.h"
 #include "graphics/loader.h"
 #include "graphics/surface_cache.h"
 #include "platform/display.h"
@@ -320,6 +321,10 @@ int DXGLreinit(platform::Window* window, int32_t width, int32_t height, int32_t 
   if (!surfaces_saved) return 0;
   DisplayReinit = 1;
   DXGLinit(window, width, height, bitsPerPixel, flags);
+  const CameraState* camera = DXGLgetCamera();
+  DXGLsetFov(camera->fovNumerator);
+  DXGLsetCamera(camera->position[0], camera->position[1], camera->position[2], camera->distance, camera->angles[0],
+                camera->angles[1], camera->angles[2]);
   DisplayReinit = 0;
   return 1;
 }
