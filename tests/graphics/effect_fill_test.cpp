@@ -132,6 +132,28 @@ TEST_F(EffectFill, HorizontalStrip) {
     }
 }
 
+TEST_F(EffectFill, VerticalAndSteepStrips) {
+  TestChr chr;
+  BltCurChr = chr.rec();
+  const DXGLRect clip{0, 0, 40, 40};
+  // (10, 10) to (10, 30), width 4: columns 8-11 of rows 10-29 are covered fully.
+  Make(2, 40, 40, 0);
+  EXPECT_EQ(Strip(2, {static_cast<int32_t>(0xFFFFFFFF), 10, 10, 10, 30, 4, 0, 0}, &clip), 1);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool full = y >= 10 && y <= 29 && x >= 8 && x <= 11;
+      EXPECT_EQ(Px(2, x, y), full ? 0xFFFFFFFFu : 0u) << x << "," << y;
+    }
+  // (10, 10) to (14, 30): corners (13, 8), (17, 30), (7, 10), (11, 31); the
+  // lower left edge steps by 4/22 of a pixel per row, so on row 11 the walk
+  // across is moved back by the edge's fraction (11916 >> 12 = 2 sixteenths):
+  // pixel (8, 11) has q = 15 - 2 and coverage 13 * 255 / 16 = 207, not 239.
+  Make(2, 40, 40, 0);
+  EXPECT_EQ(Strip(2, {static_cast<int32_t>(0xFFFFFFFF), 10, 10, 14, 30, 4, 0, 0}, &clip), 1);
+  EXPECT_EQ(Px(2, 8, 11), 0xCFCFCFCFu);
+  EXPECT_EQ(Px(2, 7, 11), 0u);
+}
+
 TEST_F(EffectFill, StripLevelsAndModes) {
   const DXGLRect clip{0, 0, 40, 30};
   struct Case {
