@@ -52,7 +52,64 @@ struct MaskCall {
   int64_t w, h;
   int16_t factor[4];     // p1-p4 as signed 16-bit numbers
   int32_t lo, hi, threshold;  // the threshold's p5, p6, p7
+  bool simd;             // four pixels at a time where the loop allows
 };
+
+// Four pixels of the weighing kernels at once, without a key or a colour
+// step: the mask values, the weights and the blend in 16-bit lanes, the
+// same arithmetic as the loop below. Returns how many pixels it drew.
+template <bool Ign, int Mode>
+int64_t WeighFour(const uint32_t* srow, const uint32_t* mrow, uint32_t* drow, int64_t n, const MaskCall& k,
+                  int level1) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i factors = _mm_set_epi16(k.factor[3], k.factor[2], k.factor[1], k.factor[0], k.factor[3], k.factor[2],
+                                        k.factor[1], k.factor[0]);
+  const __m128i noAlpha = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+  const __m128i one = _mm_set_epi16(1, 0, 0, 0, 1, 0, 0, 0);
+  const __m128i ones = _mm_set1_epi16(1), level = _mm_set1_epi16(static_cast<short>(level1));
+  const __m128i top = _mm_set1_epi16(255), full = _mm_set1_epi16(256);
+  // Mask values of two pixels, each in all four lanes of its half.
+  auto values = [&](__m128i m16) {
+    const __m128i v = _mm_mullo_epi16(_mm_or_si128(_mm_and_si128(m16, noAlpha), one), factors);
+    __m128i t = _mm_adds_epi16(v, _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xF9), 0xF9));
+    t = _mm_adds_epi16(t, _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFE), 0xFE));
+    t = _mm_adds_epi16(t, _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF));
+    t = _mm_min_epi16(_mm_max_epi16(t, zero), top);
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, 0x00), 0x00);
+  };
+  // (x * y - 1) >> 8 with 0 - 1 held at 0; the products fit 16 unsigned bits.
+  auto weigh = [&](__m128i x, __m128i y) { return _mm_srli_epi16(_mm_subs_epu16(_mm_mullo_epi16(x, y), ones), 8); };
+  auto blend = [&](__m128i c16, __m128i d16, __m128i w) {
+    const __m128i sc = _mm_srli_epi16(_mm_mullo_epi16(c16, _mm_srli_epi16(_mm_add_epi16(w, ones), 1)), 7);
+    if constexpr (Mode == 2) return _mm_add_epi16(d16, sc);
+    if constexpr (Mode == 3) return _mm_sub_epi16(d16, sc);
+    const __m128i sd = _mm_srli_epi16(_mm_mullo_epi16(d16, _mm_srli_epi16(_mm_sub_epi16(full, w), 1)), 7);
+    return _mm_add_epi16(sc, sd);
+  };
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mrow + i));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drow + i));
+    __m128i out[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m128i m16 = half ? _mm_unpackhi_epi8(m, zero) : _mm_unpacklo_epi8(m, zero);
+      const __m128i s16 = half ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
+      const __m128i d16 = half ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+      const __m128i mv = values(m16);
+      __m128i w;
+      if constexpr (Ign) {
+        w = weigh(mv, level);
+      } else {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+        w = weigh(weigh(alpha, mv), level);
+      }
+      out[half] = blend(s16, d16, w);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(drow + i), _mm_packus_epi16(out[0], out[1]));
+  }
+  return i;
+}
 
 // One loop per draw-state combination: the key, the ignore-alpha bit, the
 // blend mode and the colour step are settled before the pixel loop.
@@ -66,7 +123,18 @@ void MaskRows(const MaskCall& k, BltPixelState st) {
     const uint32_t* srow = k.src->Row(k.sy + j) + k.sx;
     const uint32_t* mrow = k.mask->Row(k.my + j) + k.mx;
     uint32_t* drow = k.dst->Row(k.dy + j) + k.dx;
-    for (int64_t i = 0; i < k.w; ++i) {
+    int64_t i = 0;
+    if constexpr (Kind == MaskKind::kWeigh && !Key && !Step) {
+      // Four at a time where the rows read do not overlap the row written (a
+      // draw onto its own source or mask reads what earlier pixels wrote).
+      auto apart = [&](const uint32_t* row) {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(row), b = reinterpret_cast<uintptr_t>(drow);
+        const uintptr_t bytes = static_cast<uintptr_t>(k.w) * 4;
+        return a + bytes <= b || b + bytes <= a;
+      };
+      if (k.simd && apart(srow) && apart(mrow)) i = WeighFour<Ign, Mode>(srow, mrow, drow, k.w, k, level1);
+    }
+    for (; i < k.w; ++i) {
       const int m = BltMaskValue(mrow[i], k.factor[0], k.factor[1], k.factor[2], k.factor[3]);
       const uint32_t s = srow[i];
       if (Key && s == st.key) continue;
@@ -147,6 +215,7 @@ int32_t MaskDraw(MaskKind kind, bool maskAt, int32_t dst, const DXGLRect* dstRec
   k.lo = p[4];
   k.hi = p[5];
   k.threshold = p[6];
+  k.simd = BltSimdInUse() != BltSimd::kScalar;
   const BltPixelState st = BltCurPixelState(toneVec, colourKey);
   if (kind == MaskKind::kThreshold) {
     RunRows<MaskKind::kThreshold>(k, st, std::make_index_sequence<32>());

@@ -1,6 +1,7 @@
 // The mask, threshold and mask-at effects: the mask value, hand-computed
 // weights, the band test, where the mask is read, and random draws.
 #include <random>
+#include <vector>
 
 #include "graphics/kernels/mask.h"
 #include "tests/graphics/kernels_fixture.h"
@@ -202,6 +203,42 @@ TEST_F(EffectMask, KeysMissingSurfacesAndSmallMasks) {
   ASSERT_EQ(MaskCall(67, kDst, {0, 0, 0, 0}, kSrc, {0, 0, 10, 10}, kMask, {1, 0, 0, 0, -2, 1}), 1);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) EXPECT_EQ(Px(kDst, x, y) != 5u, x >= 2 && x < 6 && y < 2) << x << "," << y;
+}
+
+// The four-pixel loop against the one-pixel loop: random states, factors,
+// widths 1-17 and starting columns, the same pixels bit for bit.
+TEST_F(EffectMask, LanesMatchTheScalarLoop) {
+  if (BltSimdBest() == BltSimd::kScalar) GTEST_SKIP();
+  std::mt19937 rng(23);
+  Make(kSrc, 24, 3);
+  Make(kMask, 24, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 24; ++x) {
+      Px(kSrc, x, y) = static_cast<uint32_t>(rng());
+      Px(kMask, x, y) = static_cast<uint32_t>(rng());
+    }
+  auto r = [&](int n) { return static_cast<int32_t>(rng() % n) - n / 2; };
+  for (int iter = 0; iter < 3000; ++iter) {
+    TestChr chr;
+    chr.Set(kChrDrawBits, static_cast<int32_t>(rng() & 2));
+    chr.Set(kChrBlendMode, static_cast<int32_t>(rng() % 5));
+    chr.Set(kChrLevel, rng() % 3 ? static_cast<int32_t>(rng() % 257) : 256);
+    BltCurChr = chr.rec();
+    const int32_t x0 = static_cast<int32_t>(rng() % 6), w = 1 + static_cast<int32_t>(rng() % 17);
+    const std::initializer_list<int32_t> prm = {r(9), r(9), r(9), r(700), r(8), r(8)};
+    const int32_t dstX = static_cast<int32_t>(rng() % 4);
+    const int slot = rng() % 2 ? 34 : 67;
+    uint32_t fill = static_cast<uint32_t>(rng());
+    BltSetSimd(BltSimd::kScalar);
+    Make(kDst, 24, 3, fill);
+    ASSERT_EQ(MaskCall(slot, kDst, {dstX, 0, 0, 0}, kSrc, {x0, 0, x0 + w, 3}, kMask, prm), 1);
+    std::vector<uint32_t> want(24 * 3);
+    for (int i = 0; i < 72; ++i) want[i] = Px(kDst, i % 24, i / 24);
+    BltSetSimd(BltSimdBest());
+    Make(kDst, 24, 3, fill);
+    ASSERT_EQ(MaskCall(slot, kDst, {dstX, 0, 0, 0}, kSrc, {x0, 0, x0 + w, 3}, kMask, prm), 1);
+    for (int i = 0; i < 72; ++i) ASSERT_EQ(Px(kDst, i % 24, i / 24), want[i]) << iter << " at " << i;
+  }
 }
 
 // Random draws through all three: nothing outside the clip (cut to the
