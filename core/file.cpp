@@ -14,6 +14,7 @@
 #include "core/window.h"
 #include "platform/file_system.h"
 #include "platform/shift_jis.h"
+#include "platform/text_encoding.h"
 
 namespace {
 // Message box types and answers, with their Windows values.

@@ -6,6 +6,7 @@
 #include "core/file.h"
 #include "platform/file_system.h"
 #include "platform/shift_jis.h"
+#include "platform/text_encoding.h"
 
 const FileKindRow FileKindTable[kFileKindRows + 1] = {
     {"Script", "", nullptr},          {"Script", "Script\\", nullptr},  {"Script", "Script\\", ".FBX"},

@@ -1,8 +1,5 @@
 #include "core/window.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "core/app.h"
@@ -17,6 +14,7 @@
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/shift_jis.h"
+#include "platform/text_encoding.h"
 #include "platform/window.h"
 #include "saves/global_save.h"
 #include "saves/ime.h"
@@ -46,26 +44,11 @@ ScreenSaverBlockRec ScreenSaverBlock = {};
 
 namespace {
 
+// Host names for display and the Shift-JIS forms the game sees: what does not
+// convert becomes '?' so the rest of the name survives.
 std::string Convert(const std::string& text, const char* to, const char* from) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
   std::string out;
-  char buf[512];
-  char* in = const_cast<char*>(text.data());
-  size_t in_left = text.size();
-  while (in_left > 0) {
-    char* o = buf;
-    size_t o_left = sizeof buf;
-    size_t r = iconv(cd, &in, &in_left, &o, &o_left);
-    out.append(buf, static_cast<size_t>(o - buf));
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      // A character the other form cannot hold: a placeholder keeps the rest.
-      out.push_back('?');
-      ++in;
-      --in_left;
-    }
-  }
-  iconv_close(cd);
+  ConvertWithPlaceholders(text, to, from, &out);
   return out;
 }
 

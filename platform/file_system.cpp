@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -15,58 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/text_encoding.h"
+
 namespace platform {
 namespace {
-
-// One converter pair per thread: iconv descriptors keep state and must not be shared.
-class Converters {
- public:
-  ~Converters() {
-    if (to_utf8_ != reinterpret_cast<iconv_t>(-1)) iconv_close(to_utf8_);
-    if (to_sjis_ != reinterpret_cast<iconv_t>(-1)) iconv_close(to_sjis_);
-    if (wide_to_sjis_ != reinterpret_cast<iconv_t>(-1)) iconv_close(wide_to_sjis_);
-    if (sjis_to_wide_ != reinterpret_cast<iconv_t>(-1)) iconv_close(sjis_to_wide_);
-  }
-  iconv_t ToUtf8() {
-    if (to_utf8_ == reinterpret_cast<iconv_t>(-1)) to_utf8_ = iconv_open("UTF-8", "CP932");
-    return to_utf8_;
-  }
-  iconv_t ToSjis() {
-    if (to_sjis_ == reinterpret_cast<iconv_t>(-1)) to_sjis_ = iconv_open("CP932", "UTF-8");
-    return to_sjis_;
-  }
-  iconv_t WideToSjis() {
-    if (wide_to_sjis_ == reinterpret_cast<iconv_t>(-1)) wide_to_sjis_ = iconv_open("CP932", "UTF-16LE");
-    return wide_to_sjis_;
-  }
-  iconv_t SjisToWide() {
-    if (sjis_to_wide_ == reinterpret_cast<iconv_t>(-1)) sjis_to_wide_ = iconv_open("UTF-16LE", "CP932");
-    return sjis_to_wide_;
-  }
-
- private:
-  iconv_t to_utf8_ = reinterpret_cast<iconv_t>(-1);
-  iconv_t to_sjis_ = reinterpret_cast<iconv_t>(-1);
-  iconv_t wide_to_sjis_ = reinterpret_cast<iconv_t>(-1);
-  iconv_t sjis_to_wide_ = reinterpret_cast<iconv_t>(-1);
-};
-
-thread_local Converters converters;
-
-bool Convert(iconv_t cd, std::string_view in, std::string* out) {
-  out->clear();
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::vector<char> buffer(in.size() * 4 + 16);
-  char* src = const_cast<char*>(in.data());
-  size_t src_left = in.size();
-  char* dst = buffer.data();
-  size_t dst_left = buffer.size();
-  if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<size_t>(-1)) return false;
-  if (iconv(cd, nullptr, nullptr, &dst, &dst_left) == static_cast<size_t>(-1)) return false;
-  out->assign(buffer.data(), buffer.size() - dst_left);
-  return true;
-}
 
 bool IsSeparator(uint8_t b) { return b == '\\' || b == '/'; }
 
@@ -423,26 +374,5 @@ FileSystem* installed = &posix_file_system;
 
 FileSystem& GetFileSystem() { return *installed; }
 void SetFileSystem(FileSystem* fs) { installed = fs ? fs : &posix_file_system; }
-
-bool SjisToUtf8(std::string_view sjis, std::string* utf8) { return Convert(converters.ToUtf8(), sjis, utf8); }
-bool Utf8ToSjis(std::string_view utf8, std::string* sjis) { return Convert(converters.ToSjis(), utf8, sjis); }
-
-bool SjisToUtf16(std::string_view sjis, std::u16string* utf16) {
-  std::string bytes;
-  if (!Convert(converters.SjisToWide(), sjis, &bytes)) return false;
-  utf16->resize(bytes.size() / 2);
-  for (size_t i = 0; i < utf16->size(); ++i)
-    (*utf16)[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
-  return true;
-}
-
-bool Utf16ToSjis(std::u16string_view utf16, std::string* sjis) {
-  std::string bytes(utf16.size() * 2, '\0');
-  for (size_t i = 0; i < utf16.size(); ++i) {
-    bytes[2 * i] = static_cast<char>(utf16[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<char>(utf16[i] >> 8);
-  }
-  return Convert(converters.WideToSjis(), bytes, sjis);
-}
 
 }  // namespace platform

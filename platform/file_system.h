@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "platform/shift_jis.h"
 
@@ -61,11 +60,5 @@ class FileSystem {
 
 FileSystem& GetFileSystem();       // the installed file system (POSIX until one is installed)
 void SetFileSystem(FileSystem* fs);  // install one; nullptr restores the POSIX file system
-
-// Shift-JIS (code page 932) and UTF-8 conversions; false when a byte sequence has no counterpart.
-bool SjisToUtf8(std::string_view sjis, std::string* utf8);
-bool Utf8ToSjis(std::string_view utf8, std::string* sjis);
-bool SjisToUtf16(std::string_view sjis, std::u16string* utf16);
-bool Utf16ToSjis(std::u16string_view utf16, std::string* sjis);
 
 }  // namespace platform

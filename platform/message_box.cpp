@@ -1,9 +1,8 @@
 #include "platform/message_box.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdio>
+
+#include "platform/text_encoding.h"
 
 namespace platform {
 namespace {
@@ -41,26 +40,8 @@ const char* MessageBoxButtonLabel(int32_t answer) {
 }
 
 std::string Cp932ToUtf8(const std::string& text) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
-  std::string out;
-  char buf[256];
-  char* in = const_cast<char*>(text.data());
-  size_t in_left = text.size();
-  while (in_left > 0) {
-    char* o = buf;
-    size_t o_left = sizeof buf;
-    size_t r = iconv(cd, &in, &in_left, &o, &o_left);
-    out.append(buf, static_cast<size_t>(o - buf));
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      // An invalid or cut-off sequence: show one placeholder and go on.
-      out.push_back('?');
-      ++in;
-      --in_left;
-    }
-  }
-  iconv_close(cd);
-  return out;
+  std::string utf8;
+  return ConvertWithPlaceholders(text, "UTF-8", "CP932", &utf8) ? utf8 : text;
 }
 
 int32_t HeadlessMessageBox::Show(const char* text, const char* caption, uint32_t type) {

@@ -12,6 +12,7 @@
 #include "core/fbx.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
+#include "platform/text_encoding.h"
 #include "tests/core/file_test_support.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "core/file.h"
 #include "core/scrambler.h"
 #include "platform/file_system.h"
+#include "platform/text_encoding.h"
 #include "tools/pack/fpk_writer.h"
 
 namespace {
