@@ -6,6 +6,7 @@
 #include "core/app.h"
 #include "core/window.h"
 #include "saves/skip.h"
+#include "script/lexer.h"
 #include "script/registers.h"
 #include "script/script_cache.h"
 #include "script/tasks.h"
@@ -214,7 +215,7 @@ VMPos LabelFind(int id, const char* label, int report) {
     return VMPosFromCell(0);
   }
   int32_t pos = 0;
-  if (!ScrHashFind(&s->labelHash, label, ScrLabelIdentLen(label), &pos) || pos == 0) {
+  if (!ScrHashFind(&s->labelHash, label, ScrIdentLen(label), &pos) || pos == 0) {
     if (report) VMFaultBox("Label label not found.\n");
     return 0;
   }

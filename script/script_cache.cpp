@@ -8,6 +8,7 @@
 #include "platform/shift_jis.h"
 #include "script/command_table.h"
 #include "script/compiler.h"
+#include "script/lexer.h"
 #include "script/tasks.h"
 
 int32_t ScrCacheMru[kScrSlotCount + 1];
@@ -17,9 +18,6 @@ namespace {
 ScrSlot Slots[kScrSlotCount + 1];  // 1-63; 0 unused
 
 uint8_t FoldAscii(uint8_t b) { return (b >= 'A' && b <= 'Z') ? static_cast<uint8_t>(b + 32) : b; }
-bool IsIdentByte(uint8_t b) {
-  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
-}
 
 // Compares n bytes ignoring ASCII letter case; a Shift-JIS pair must match exactly.
 bool SameIdent(const char* a, const char* b, int n) {
@@ -177,20 +175,6 @@ uint8_t* Compile(ScrSlot& s, int id, const char* name, uint32_t* size) {
 
 }  // namespace
 
-int ScrLabelIdentLen(const char* p) {
-  int n = 0;
-  for (;;) {
-    auto b = static_cast<uint8_t>(p[n]);
-    if (platform::IsSjisLeadByte(b) && p[n + 1]) {
-      n += 2;
-    } else if (IsIdentByte(b)) {
-      ++n;
-    } else {
-      return n;
-    }
-  }
-}
-
 uint32_t ScrHashFolded(const char* bytes, int length) {
   char folded[kScrNameMax];
   if (length > kScrNameMax) length = kScrNameMax;
@@ -226,7 +210,7 @@ int ScrHashInit(ScrHashTbl* t, int capacity, int bucketCount) {
 
 int ScrHashAdd(ScrHashTbl* t, const char* name, int32_t value) {
   if (!t || !name || !t->entries || !t->buckets || t->count >= t->capacity) return 0;
-  int length = ScrLabelIdentLen(name);
+  int length = ScrIdentLen(name);
   uint32_t b = ScrHashFolded(name, length) % static_cast<uint32_t>(t->bucketCount);
   ScrHashEntry& e = t->entries[t->count];
   e.next = t->buckets[b];

@@ -32,9 +32,6 @@ int ScrHashAdd(ScrHashTbl* table, const char* name, int32_t value); // 1, or 0 w
 // name (letter case ignored); 1 when found.
 int ScrHashFind(const ScrHashTbl* table, const char* name, int length, int32_t* value);
 void ScrHashFree(ScrHashTbl* table);
-// Identifier length at p (letters, digits, '_', Shift-JIS pairs); never
-// steps over a NUL.
-int ScrLabelIdentLen(const char* p);
 // The bucket of an identifier: ScrHash over its bytes with ASCII letters
 // folded, so that names differing in letter case share a bucket.
 uint32_t ScrHashFolded(const char* bytes, int length);

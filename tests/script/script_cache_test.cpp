@@ -6,6 +6,7 @@
 #include <string>
 
 #include "script/interpreter.h"
+#include "script/lexer.h"
 #include "tests/script/vm_fixture.h"
 
 namespace {
@@ -155,9 +156,9 @@ TEST_F(ScriptCache, HashTableShadowsAndRefusesWhenFull) {
   EXPECT_EQ(ScrHashFind(&t, "Name", 4, &v), 0);
   EXPECT_EQ(ScrHashAdd(&t, "Name", 1), 0);
   // Identifiers: Shift-JIS pairs count whole, and a lead byte before the end stops.
-  EXPECT_EQ(ScrLabelIdentLen("ab_1.x"), 4);
-  EXPECT_EQ(ScrLabelIdentLen("\x83\x41z "), 3);
-  EXPECT_EQ(ScrLabelIdentLen("a\x83"), 1);
+  EXPECT_EQ(ScrIdentLen("ab_1.x"), 4);
+  EXPECT_EQ(ScrIdentLen("\x83\x41z "), 3);
+  EXPECT_EQ(ScrIdentLen("a\x83"), 1);
 }
 
 }  // namespace
