@@ -15,9 +15,7 @@ namespace {
 struct ScatterCall {
   BltPixels src, dst, map;
   const uint8_t* entries;
-  int shiftB, shiftG, shiftR;  // 8 - bits of each channel (8: the channel adds nothing)
-  int placeG, placeR;          // where green's and red's bits start in the index
-  int16_t offB, offG, offR;    // the low 16 bits of the channel offsets
+  uint32_t index[3][256];      // each channel value's bits of the entry index, in place
   int64_t u0, u1, v0, v1;      // the source pixels visited, as offsets from S's corner
   int64_t sLeft, sTop, hLeft, hTop;
   int64_t cl, ct, cr, cb;      // targets inside [cl, cr) x [ct, cb)
@@ -28,6 +26,13 @@ inline uint32_t Quantise(uint32_t channel, int16_t offset, int shift) {
   const int16_t sum = static_cast<int16_t>(static_cast<uint16_t>(channel + static_cast<uint16_t>(offset)));
   const uint32_t c = static_cast<uint32_t>(BltClamp8(sum));
   return shift >= 8 ? 0 : c >> shift;
+}
+
+// scale(x, w) of all four channels at once.
+inline uint32_t ScaleLanes(uint32_t v, int w) {
+  constexpr uint32_t kLanes = 0x00FF00FFu;
+  const uint32_t f = static_cast<uint32_t>((w + 1) >> 1);
+  return (((v & kLanes) * f >> 7) & kLanes) | ((((v >> 8) & kLanes) * f >> 7) & kLanes) << 8;
 }
 
 // One loop per draw state: colour key, ignore-alpha bit, blend mode, colour step.
@@ -42,8 +47,7 @@ void ScatterLoop(const ScatterCall& k, const BltPixelState& st) {
     const uint32_t* mrow = k.map.Row(k.sTop + v) + k.sLeft;
     for (int64_t u = k.u0; u < k.u1; ++u) {
       const uint32_t m = mrow[u];
-      const uint32_t q = Quantise(m & 0xFF, k.offB, k.shiftB) | (Quantise((m >> 8) & 0xFF, k.offG, k.shiftG) << k.placeG) |
-                         (Quantise((m >> 16) & 0xFF, k.offR, k.shiftR) << k.placeR);
+      const uint32_t q = k.index[0][m & 0xFF] | k.index[1][(m >> 8) & 0xFF] | k.index[2][(m >> 16) & 0xFF];
       const uint8_t* e = k.entries + static_cast<size_t>(q) * kPrmMapEntryBytes;
       const int weight = e[3];
       if (weight == 0) continue;
@@ -63,7 +67,13 @@ void ScatterLoop(const ScatterCall& k, const BltPixelState& st) {
         w = std::max(w1 * levelPlus - 1, 0) >> 8;
       }
       uint32_t* d = k.dst.Row(ty) + tx;
-      *d = BltBlend(c, *d, w, blend);
+      if constexpr (kMode <= 1) {
+        // scale(c, w) + scale(d, 255 - w) never passes 255: two channels per
+        // multiply, in 16-bit halves of a word.
+        *d = ScaleLanes(c, w) + ScaleLanes(*d, 255 - w);
+      } else {
+        *d = BltBlend(c, *d, w, blend);
+      }
     }
   }
 }
@@ -97,14 +107,13 @@ int32_t BltFxScatter(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, co
   const uint64_t needed = uint64_t{kPrmMapEntryBytes} << (bitsB + bitsG + bitsR);
   if (!table || !table->block || table->byteSize < needed) return 1;
   k.entries = table->block;
-  k.shiftB = 8 - bitsB;
-  k.shiftG = 8 - bitsG;
-  k.shiftR = 8 - bitsR;
-  k.placeG = bitsB;
-  k.placeR = bitsB + bitsG;
-  k.offB = static_cast<int16_t>(prm[4]);
-  k.offG = static_cast<int16_t>(prm[5]);
-  k.offR = static_cast<int16_t>(prm[6]);
+  // The masks and shifts of the index, once per call, as a table per channel.
+  const int bits[3] = {bitsB, bitsG, bitsR}, place[3] = {0, bitsB, bitsB + bitsG};
+  for (int ch = 0; ch < 3; ++ch) {
+    const int16_t offset = static_cast<int16_t>(prm[4 + ch]);
+    for (uint32_t value = 0; value < 256; ++value)
+      k.index[ch][value] = Quantise(value, offset, 8 - bits[ch]) << place[ch];
+  }
 
   // The whole source rectangle is visited, as far as the source and the map
   // surface have pixels there; the home area keeps S's offsets, so nothing shifts.
