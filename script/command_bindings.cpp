@@ -17,6 +17,7 @@
 #include "script/operators.h"
 #include "script/registers.h"
 #include "script/waits.h"
+#include "text/fonts.h"
 
 void CmdBindAll() {
   CmpBindCommands();
@@ -35,4 +36,5 @@ void CmdBindAll() {
   SurfBindCommands();
   SaveBindCommands();
   TablesBindCommands();
+  FontBindCommands();
 }

@@ -1,0 +1,248 @@
+// The system font service: faces found through fontconfig, glyphs
+// rasterised with FreeType. Face names are handed to the engine in CP932, as
+// the scripts spell them.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "platform/fonts.h"
+#include "platform/message_box.h"
+
+namespace platform {
+namespace {
+
+struct FaceFile {
+  std::string path;
+  int index = 0;
+};
+
+// A few kana and kanji that any face able to show Japanese text has.
+constexpr uint32_t kProbe[] = {0x3042, 0x30A2, 0x6F22, 0x5B57};
+
+bool IsMinchoName(const std::string& utf8) {
+  return utf8.find("Mincho") != std::string::npos || utf8.find("mincho") != std::string::npos ||
+         utf8.find("MINCHO") != std::string::npos || utf8.find("\xE6\x98\x8E\xE6\x9C\x9D") != std::string::npos ||
+         utf8.find("Serif") != std::string::npos;
+}
+
+bool CoversJapanese(FcPattern* pat) {
+  FcCharSet* cs = nullptr;
+  if (FcPatternGetCharSet(pat, FC_CHARSET, 0, &cs) != FcResultMatch || !cs) return false;
+  for (uint32_t cp : kProbe)
+    if (!FcCharSetHasChar(cs, cp)) return false;
+  return true;
+}
+
+class FreeTypeFont final : public Font {
+ public:
+  FreeTypeFont(FT_Face face, const FontParams& p) : face_(face), p_(p) {
+    // The cell height covers the face's full ascent and descent, as a
+    // positive GDI height does; the requested width is the half-width
+    // advance, so the em is twice as wide.
+    int32_t asc = face_->ascender, desc = -face_->descender;
+    if (TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2))) {
+      if (os2->usWinAscent + os2->usWinDescent > 0) {
+        asc = os2->usWinAscent;
+        desc = os2->usWinDescent;
+      }
+    }
+    if (asc + desc <= 0) {
+      asc = face_->units_per_EM;
+      desc = 0;
+    }
+    const double em = face_->units_per_EM > 0 ? face_->units_per_EM : 1000;
+    const double ppemY = p_.height * em / (asc + desc);
+    const double ppemX = 2.0 * p_.width;
+    FT_Set_Char_Size(face_, static_cast<FT_F26Dot6>(ppemX * 64 + 0.5), static_cast<FT_F26Dot6>(ppemY * 64 + 0.5), 72, 72);
+    ascent_ = static_cast<int32_t>(asc * ppemY / em + 0.5);
+    descent_ = std::max(0, p_.height - ascent_);
+    maxAdvance_ = static_cast<int32_t>(face_->max_advance_width * ppemX / em + 0.999);
+    bold_ = p_.weight >= 600;
+  }
+  ~FreeTypeFont() override { FT_Done_Face(face_); }
+
+  FontMetrics Metrics() override {
+    FontMetrics m{};
+    m.height = ascent_ + descent_;
+    m.ascent = ascent_;
+    m.descent = descent_;
+    m.aveCharWidth = p_.width;
+    m.maxCharWidth = maxAdvance_ + (bold_ ? 1 : 0);
+    return m;
+  }
+
+  int Glyph(uint32_t cp, int mono, GlyphBitmap* out) override {
+    if (!out) return 0;
+    FT_UInt gi = FT_Get_Char_Index(face_, cp);
+    FT_Int32 flags = FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+    if (FT_Load_Glyph(face_, gi, flags) != 0) return 0;
+    FT_GlyphSlot slot = face_->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      // Weights of 600 and up without a bold face are thickened by one pixel,
+      // and italic is slanted, as the system renderer simulates them.
+      if (bold_) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
+      if (p_.italic) {
+        FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
+        FT_Outline_Transform(&slot->outline, &shear);
+      }
+    }
+    if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return 0;
+    const FT_Bitmap& bm = slot->bitmap;
+    out->width = static_cast<int32_t>(bm.width);
+    out->height = static_cast<int32_t>(bm.rows);
+    out->left = slot->bitmap_left;
+    out->top = slot->bitmap_top;
+    out->advance = static_cast<int32_t>((slot->advance.x + 32) >> 6) + (bold_ ? 1 : 0);
+    out->coverage.assign(static_cast<size_t>(out->width) * out->height, 0);
+    for (int32_t y = 0; y < out->height; ++y) {
+      const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+      uint8_t* dst = out->coverage.data() + static_cast<size_t>(y) * out->width;
+      for (int32_t x = 0; x < out->width; ++x) {
+        if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+          dst[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+        else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
+          dst[x] = row[x];
+      }
+    }
+    return 1;
+  }
+
+  int Covers(uint32_t cp) override { return FT_Get_Char_Index(face_, cp) != 0; }
+
+ private:
+  FT_Face face_;
+  FontParams p_;
+  int32_t ascent_ = 0, descent_ = 0, maxAdvance_ = 0;
+  bool bold_ = false;
+};
+
+class FreeTypeService final : public FontService {
+ public:
+  ~FreeTypeService() override {
+    if (lib_) FT_Done_FreeType(lib_);
+  }
+
+  std::vector<FontFaceInfo> EnumFaces() override {
+    std::vector<FontFaceInfo> faces;
+    if (!FcInit()) return faces;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return faces;
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddBool(pat, FC_OUTLINE, FcTrue);
+    FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_SPACING, FC_FONTFORMAT, FC_CHARSET, nullptr);
+    FcFontSet* set = FcFontList(config, pat, os);
+    std::map<std::string, FontFaceInfo> byName;
+    for (int i = 0; set && i < set->nfont; ++i) {
+      FcPattern* f = set->fonts[i];
+      if (!CoversJapanese(f)) continue;
+      FaceFile file;
+      FcChar8* path = nullptr;
+      if (FcPatternGetString(f, FC_FILE, 0, &path) != FcResultMatch) continue;
+      file.path = reinterpret_cast<const char*>(path);
+      FcPatternGetInteger(f, FC_INDEX, 0, &file.index);
+      int spacing = FC_PROPORTIONAL;
+      FcPatternGetInteger(f, FC_SPACING, 0, &spacing);
+      FcChar8* format = nullptr;
+      uint32_t type = 0;
+      if (FcPatternGetString(f, FC_FONTFORMAT, 0, &format) == FcResultMatch) {
+        std::string fmt = reinterpret_cast<const char*>(format);
+        if (fmt == "TrueType" || fmt == "CFF") type = 4;
+      }
+      FcChar8* fam = nullptr;
+      for (int n = 0; FcPatternGetString(f, FC_FAMILY, n, &fam) == FcResultMatch; ++n) {
+        const std::string utf8 = reinterpret_cast<const char*>(fam);
+        const std::string name = Utf8ToCp932(utf8);
+        if (name.empty() || name.size() > 31 || name[0] == '@' || byName.count(name)) continue;
+        const uint8_t pitch = static_cast<uint8_t>((spacing >= FC_DUAL ? 1 : 2) | (IsMinchoName(utf8) ? 0x10 : 0x30));
+        byName[name] = FontFaceInfo{name, 128, pitch, type};
+        files_[name] = file;
+      }
+    }
+    for (auto& [name, info] : byName) faces.push_back(info);
+    if (set) FcFontSetDestroy(set);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    FcConfigDestroy(config);
+    return faces;
+  }
+
+  std::unique_ptr<Font> Create(const std::string& faceName, const FontParams& params) override {
+    if (params.height < 1 || params.width < 1 || params.height > 4096 || params.width > 4096) return nullptr;
+    auto it = files_.find(faceName);
+    if (it == files_.end()) return nullptr;
+    if (!lib_ && FT_Init_FreeType(&lib_) != 0) {
+      lib_ = nullptr;
+      return nullptr;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib_, it->second.path.c_str(), it->second.index, &face) != 0) return nullptr;
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 || !FT_IS_SCALABLE(face)) {
+      FT_Done_Face(face);
+      return nullptr;
+    }
+    return std::make_unique<FreeTypeFont>(face, params);
+  }
+
+  std::string Substitute(const std::string& faceName, int mincho) override {
+    if (!FcInit()) return {};
+    FcPattern* pat = FcPatternCreate();
+    const std::string utf8 = Cp932ToUtf8(faceName);
+    if (!utf8.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(mincho ? "IPAMincho" : "IPAGothic"));
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(mincho ? "Noto Serif CJK JP" : "Noto Sans CJK JP"));
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(mincho ? "serif" : "sans-serif"));
+    FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddBool(pat, FC_OUTLINE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    std::string name;
+    if (match) {
+      FcChar8* fam = nullptr;
+      FcChar8* path = nullptr;
+      if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch &&
+          FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+        // fontconfig always answers; a face without kana and kanji is no answer.
+        if (CoversJapanese(match)) {
+          name = Utf8ToCp932(reinterpret_cast<const char*>(fam));
+          FaceFile file{reinterpret_cast<const char*>(path), 0};
+          FcPatternGetInteger(match, FC_INDEX, 0, &file.index);
+          if (!name.empty()) files_[name] = file;
+        } else if (!warned_) {
+          warned_ = true;
+          std::fprintf(stderr, "fonts: no installed face covers Japanese text; text is not drawn\n");
+        }
+      }
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pat);
+    return name;
+  }
+
+ private:
+  FT_Library lib_ = nullptr;
+  std::map<std::string, FaceFile> files_;
+  bool warned_ = false;
+};
+
+FontService* installed = nullptr;
+
+}  // namespace
+
+FontService& SystemFontService() {
+  static FreeTypeService service;
+  return service;
+}
+
+FontService& GetFontService() { return installed ? *installed : SystemFontService(); }
+void SetFontService(FontService* fonts) { installed = fonts; }
+
+}  // namespace platform
