@@ -21,3 +21,22 @@ int32_t MsgCfg(int32_t op, int32_t r1, int32_t r2, int32_t r3, int32_t r4, int32
 int32_t MsgKeyIconFind(int32_t* kind, int32_t* x, int32_t* y);
 extern uint32_t MsgKeyIconDrawn;     // 1 while the cursor pass drew the icon or the cursor
 extern int32_t TextNoSuperSample;    // 1: the current text is drawn at its size, not doubled
+
+// The 32 message-window records, 149 fields each; field 0 is the number of
+// the character that shows the window (0 = free).
+constexpr int kMsgWinCount = 32;
+constexpr int kMsgWinFields = 149;
+struct MsgWinRec {
+  int32_t f[kMsgWinFields];
+};
+static_assert(sizeof(MsgWinRec) == 149 * 4);
+extern MsgWinRec MsgWin[kMsgWinCount];
+extern MsgWinRec* MsgWinCur;  // the window bound to the running task, or null
+extern int32_t MsgWinId;
+
+// The text-extent rectangles: page rectangles 0 and 1, then script
+// rectangles 0 and 1. x0 = x1 and y0 = y1 is empty.
+struct TextRect {
+  int32_t x0, y0, x1, y1;
+};
+extern TextRect TextExtentRect[4];

@@ -12,3 +12,7 @@ int32_t TextNoSuperSample = 0;
 int32_t MsgKeyIconFind(int32_t*, int32_t*, int32_t*) { return 0; }
 int32_t MsgFontInUse = 0;
 int32_t MsgCfg(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+MsgWinRec MsgWin[kMsgWinCount];
+MsgWinRec* MsgWinCur = nullptr;
+int32_t MsgWinId = 0;
+TextRect TextExtentRect[4];

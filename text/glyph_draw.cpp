@@ -1,0 +1,324 @@
+#include "text/glyph_draw.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/window.h"
+#include "graphics/surface.h"
+#include "platform/fonts.h"
+#include "script/tasks.h"
+#include "text/colour_escapes.h"
+#include "text/fonts.h"
+#include "text/message_window.h"
+
+namespace {
+
+constexpr int32_t kHalfSizeEffect = 18;
+
+// Window fields read and written here.
+enum : int {
+  kFlags = 30, kFont = 31, kPitch = 34, kLine = 35, kColour = 36, kBack = 37, kShadow = 38,
+  kShadowFirst = 41, kShadowLast = 42, kRubyFont = 45, kRubyPitch = 48, kRubyLine = 49,
+  kRubyColour = 50, kRubyBack = 51, kRubyShadow = 52, kColumn = 63, kLineNo = 64,
+  kCursorX = 65, kCursorY = 66, kEmphasis = 68,
+};
+
+constexpr ShadowOffset Ring(int r, int i) {
+  // From (r, r): down the right side, along the top, up the left, along the bottom.
+  const int side = 2 * r;
+  if (i <= side) return {r, r - i};
+  i -= side;
+  if (i <= side) return {r - i, -r};
+  i -= side;
+  if (i <= side) return {-r, -r + i};
+  i -= side;
+  return {-r + i, r};
+}
+
+constexpr std::array<ShadowOffset, kShadowOffsets> MakeOffsets() {
+  std::array<ShadowOffset, kShadowOffsets> t{};
+  for (int r = 1; r <= 4; ++r)
+    for (int i = 0; i < 8 * r; ++i) t[4 * r * (r - 1) + i] = Ring(r, i);
+  return t;
+}
+
+// One drawing unit: a code point (0 = none) or a picture glyph.
+struct Unit {
+  uint32_t cp;
+  int32_t glyph;
+  int32_t advance;  // half-width columns
+};
+
+// The page the window's text goes into.
+struct Page {
+  DXGLSurf* surf;
+  int32_t slot;
+};
+
+uint32_t Colour(int32_t index) {
+  if (index < 0 || index >= kTextColours) return 0;
+  const int32_t col = TextColSel >= 0 && TextColSel < kTextColColumns ? TextColSel : 0;
+  return TextColTbl[index][col] & 0xFFFFFFu;
+}
+
+void Fill(const Page& p, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t pixel) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, p.surf->width);
+  y1 = std::min(y1, p.surf->height);
+  for (int32_t y = y0; y < y1; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(p.surf->pixels + static_cast<ptrdiff_t>(y) * p.surf->pitch);
+    for (int32_t x = x0; x < x1; ++x) row[x] = pixel;
+  }
+}
+
+// One character with its cell's top-left at (x, y), as the system's text
+// output draws it with smoothing off; background -1 is transparent.
+void DrawChar(const Page& p, platform::Font* font, uint32_t cp, int32_t x, int32_t y, int32_t colour, int32_t back) {
+  if (!font || cp == 0) return;
+  platform::GlyphBitmap g;
+  if (!font->Glyph(cp, 1, &g)) return;
+  const platform::FontMetrics m = font->Metrics();
+  if (back >= 0) Fill(p, x, y, x + g.advance, y + m.height, 0xFF000000u | Colour(back));
+  const uint32_t pixel = 0xFF000000u | Colour(colour);
+  const int32_t gx = x + g.left, gy = y + m.ascent - g.top;
+  for (int32_t r = 0; r < g.height; ++r) {
+    const int32_t py = gy + r;
+    if (py < 0 || py >= p.surf->height) continue;
+    auto* row = reinterpret_cast<uint32_t*>(p.surf->pixels + static_cast<ptrdiff_t>(py) * p.surf->pitch);
+    const uint8_t* cov = g.coverage.data() + static_cast<size_t>(r) * g.width;
+    for (int32_t c = 0; c < g.width; ++c) {
+      const int32_t px = gx + c;
+      if (px >= 0 && px < p.surf->width && cov[c] >= 128) row[px] = pixel;
+    }
+  }
+}
+
+// The page of a window's character, made a DIB-kind page first when it is
+// another kind; false when there is nothing to draw into.
+bool PageOf(const ChrRec* chr, Page* out) {
+  const int32_t slot = chr->srcSurf;
+  if (slot < 0 || slot >= kSurfScriptSlots) return false;
+  DXGLSurf* s = DXGLSurfTable[slot];
+  if (!s) return false;
+  if (!(s->flags & kSurfDib) || !s->pixels) {
+    const int32_t w = s->width, h = s->height;
+    const uint32_t key = s->colourKey;
+    if (DXGLmakeSurf(slot, w, h, kSurfDib) != 1) return false;
+    s = DXGLSurfTable[slot];
+    if (!s || !s->pixels) return false;
+    s->colourKey = key;
+    Page p{s, slot};
+    Fill(p, 0, 0, w, h, key == kNoColourKey ? 0 : key);
+  }
+  *out = Page{s, slot};
+  return true;
+}
+
+// The emphasis character of field 68 (up to two bytes and a zero).
+uint32_t EmphasisChar(const int32_t* f) {
+  uint8_t b[4];
+  std::memcpy(b, &f[kEmphasis], 4);
+  if (!b[0]) return 0;
+  const int len = platform::Cp932CharLength(b);
+  return platform::Cp932ToUnicode(b, len);
+}
+
+void Draw(MsgWinRec* win, const std::vector<Unit>& units) {
+  if (!win) return;
+  int32_t* f = win->f;
+  const int32_t id = f[0];
+  if (id < 0 || id >= kChrMain || !ChrTable[id]) return;
+  const ChrRec* chr = ChrTable[id];
+  Page page{};
+  if (!PageOf(chr, &page)) return;
+  const int32_t s = TextDrawScale(win);
+  const int dbl = s == 2 ? 1 : 0;
+  platform::Font* font = FontOfNumber(f[kFont], dbl);
+  int32_t family = -1, size = -1;
+  if (f[kFont] >= 0 && f[kFont] < kFontNumbers) {
+    family = FontNumTbl[f[kFont]].family;
+    size = FontNumTbl[f[kFont]].size;
+  }
+  const uint32_t emph = EmphasisChar(f);
+  platform::Font* emphFont = emph ? FontOfNumber(f[kRubyFont], dbl) : nullptr;
+  const bool shadowPass = (f[kFlags] & 1) != 0;
+  const int32_t baseX = chr->srcX, baseY = chr->srcY;
+
+  auto step = [&](int32_t adv) {
+    return static_cast<int32_t>((static_cast<int64_t>(f[kPitch]) * adv + 1) / 2) * s;
+  };
+  auto pass = [&](int32_t x, int32_t y, int32_t colour, int32_t back, int32_t emphColour, int32_t emphBack, int shadow,
+                  uint32_t glyphColour) {
+    for (const Unit& u : units) {
+      const int32_t dx = step(u.advance);
+      if (emph)
+        DrawChar(page, emphFont, emph, x + (dx - f[kRubyPitch] * s) / 2, y - f[kRubyLine] * s, emphColour, emphBack);
+      if (u.glyph >= 0)
+        GlyphDraw(page.slot, x, y, u.glyph, family, size, shadow, dbl, glyphColour);
+      else
+        DrawChar(page, font, u.cp, x, y, colour, back);
+      x += dx;
+      f[kColumn] += u.advance;
+      f[kCursorX] += dx;
+    }
+  };
+
+  if (shadowPass) {
+    const int32_t first = std::max(f[kShadowFirst], 0), last = std::min(f[kShadowLast], kShadowOffsets - 1);
+    for (int32_t e = first; e <= last; ++e) {
+      const int32_t keep[4] = {f[kColumn], f[kLineNo], f[kCursorX], f[kCursorY]};
+      pass(ShadowOffsetTbl[e].dx * s + baseX + f[kCursorX], ShadowOffsetTbl[e].dy * s + baseY + f[kCursorY], f[kShadow], f[kBack],
+           f[kRubyShadow], f[kRubyBack], 1, Colour(f[kShadow]));
+      f[kColumn] = keep[0];
+      f[kLineNo] = keep[1];
+      f[kCursorX] = keep[2];
+      f[kCursorY] = keep[3];
+    }
+  }
+
+  const int32_t line = f[kLine];
+  if (!units.empty()) {
+    const int32_t cx = f[kCursorX] / s, cy = f[kCursorY] / s;
+    for (int r : {0, 2}) {
+      TextRect& t = TextExtentRect[r];
+      t.x0 = std::min(t.x0, cx);
+      if (emph) t.y0 = std::min(t.y0, (f[kCursorY] - f[kRubyLine] * s) / s);
+    }
+    for (int r : {1, 3}) {
+      TextRect& t = TextExtentRect[r];
+      if (cy < t.y0) {
+        t.x0 = cx;
+        t.y0 = cy;
+      } else if (cy == t.y0) {
+        t.x0 = std::min(t.x0, cx);
+      }
+    }
+  }
+
+  pass(baseX + f[kCursorX], baseY + f[kCursorY], f[kColour], shadowPass ? -1 : f[kBack], f[kRubyColour],
+       shadowPass ? -1 : f[kRubyBack], 0, Colour(f[kColour]));
+
+  const int32_t cx = f[kCursorX] / s, bottom = f[kCursorY] / s + line;
+  for (int r : {0, 2}) {
+    TextRect& t = TextExtentRect[r];
+    t.x1 = std::max(t.x1, cx);
+    t.y1 = std::max(t.y1, bottom);
+  }
+  for (int r : {1, 3}) {
+    TextRect& t = TextExtentRect[r];
+    if (bottom > t.y1) {
+      t.x1 = cx;
+      t.y1 = bottom;
+    } else if (bottom == t.y1) {
+      t.x1 = std::max(t.x1, cx);
+    }
+  }
+}
+
+void FamilySize(const MsgWinRec* win, int32_t* family, int32_t* size) {
+  *family = *size = -1;
+  const int32_t n = win->f[kFont];
+  if (n >= 0 && n < kFontNumbers) {
+    *family = FontNumTbl[n].family;
+    *size = FontNumTbl[n].size;
+  }
+}
+
+uint32_t Byte(uint8_t b) { return platform::Cp932ToUnicode(&b, 1) == 0xFFFD ? 0 : platform::Cp932ToUnicode(&b, 1); }
+
+}  // namespace
+
+const std::array<ShadowOffset, kShadowOffsets> ShadowOffsetTbl = MakeOffsets();
+
+int32_t TextDrawScale(const MsgWinRec* win) {
+  if (!win) return 1;
+  const int32_t id = win->f[0];
+  if (id < 0 || id >= kChrCount || !ChrTable[id]) return 1;
+  return ChrTable[id]->effect == kHalfSizeEffect && TextNoSuperSample == 0 ? 2 : 1;
+}
+
+void TextDrawStrOn(MsgWinRec* win, const char* text) {
+  if (!win || !text) return;
+  int32_t family, size;
+  FamilySize(win, &family, &size);
+  std::vector<Unit> units;
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  while (*p) {
+    if ((*p == '#' || *p == '\\') && p[1]) {
+      if (*p == '#') {
+        const int32_t g = GlyphFind(reinterpret_cast<const char*>(p + 1), family, size);
+        if (g >= 0) {
+          units.push_back({0, g, GlyphTbl[g].advance});
+          p += 2;
+          continue;
+        }
+      }
+      units.push_back({Byte(p[1]), -1, 1});
+      p += 2;
+      continue;
+    }
+    const int len = platform::Cp932CharLength(p);
+    if (len == 2) {
+      units.push_back({platform::Cp932ToUnicode(p, 2), -1, 2});
+    } else {
+      units.push_back({Byte(*p), -1, 1});
+    }
+    p += len;
+  }
+  Draw(win, units);
+}
+
+void TextDrawStrWOn(MsgWinRec* win, const uint16_t* text) {
+  if (!win || !text) return;
+  int32_t family, size;
+  FamilySize(win, &family, &size);
+  std::vector<Unit> units;
+  for (const uint16_t* p = text; *p;) {
+    const uint16_t u = *p;
+    if ((u == '#' || u == '\\') && p[1]) {
+      if (u == '#') {
+        const int32_t g = GlyphFindW(p + 1, family, size);
+        if (g >= 0) {
+          units.push_back({0, g, GlyphTbl[g].advance});
+          p += 2;
+          continue;
+        }
+      }
+      units.push_back({p[1], -1, 1});
+      p += 2;
+      continue;
+    }
+    if (u >= 0xD800 && u <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+      units.push_back({0x10000u + ((u - 0xD800u) << 10) + (p[1] - 0xDC00u), -1, 2});
+      p += 2;
+      continue;
+    }
+    const bool half = u <= 0xFF || (u >= 0xFF61 && u <= 0xFF9F);
+    units.push_back({(u >= 0xD800 && u <= 0xDFFF) ? 0u : u, -1, half ? 1 : 2});
+    ++p;
+  }
+  Draw(win, units);
+}
+
+void TextDrawStr(const char* text) { TextDrawStrOn(MsgWinCur, text); }
+void TextDrawStrW(const uint16_t* text) { TextDrawStrWOn(MsgWinCur, text); }
+
+int32_t TextEscape(char* dst, int32_t size, const char* src) {
+  if (!dst || size < 1) return 0;
+  const int32_t limit = ImeUnicode ? std::min(size - 1, 1023) : size - 1;
+  int32_t n = 0;
+  const auto* p = reinterpret_cast<const uint8_t*>(src ? src : "");
+  while (*p) {
+    const int len = platform::Cp932CharLength(p);
+    const bool escape = len == 1 && (*p == '#' || *p == '\\');
+    if (n + len + (escape ? 1 : 0) > limit) break;
+    if (escape) dst[n++] = '\\';
+    std::memcpy(dst + n, p, static_cast<size_t>(len));
+    n += len;
+    p += len;
+  }
+  dst[n] = '\0';
+  return n;
+}
