@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "platform/fonts.h"
@@ -29,6 +30,17 @@ bool IsMinchoName(const std::string& utf8) {
   return utf8.find("Mincho") != std::string::npos || utf8.find("mincho") != std::string::npos ||
          utf8.find("MINCHO") != std::string::npos || utf8.find("\xE6\x98\x8E\xE6\x9C\x9D") != std::string::npos ||
          utf8.find("Serif") != std::string::npos;
+}
+
+// fontconfig is brought up once and shut down at exit, which frees its
+// configuration (otherwise held until the process ends).
+bool FcReady() {
+  static const bool ready = [] {
+    if (!FcInit()) return false;
+    std::atexit([] { FcFini(); });
+    return true;
+  }();
+  return ready;
 }
 
 bool CoversJapanese(FcPattern* pat) {
@@ -130,9 +142,11 @@ class FreeTypeService final : public FontService {
 
   std::vector<FontFaceInfo> EnumFaces() override {
     std::vector<FontFaceInfo> faces;
-    if (!FcInit()) return faces;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return faces;
+    // The current configuration, brought up to date so that fonts installed
+    // since the last build are seen.
+    if (!FcReady()) return faces;
+    FcInitBringUptoDate();
+    FcConfig* config = nullptr;
     FcPattern* pat = FcPatternCreate();
     FcPatternAddBool(pat, FC_OUTLINE, FcTrue);
     FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
@@ -169,7 +183,6 @@ class FreeTypeService final : public FontService {
     if (set) FcFontSetDestroy(set);
     FcObjectSetDestroy(os);
     FcPatternDestroy(pat);
-    FcConfigDestroy(config);
     return faces;
   }
 
@@ -191,7 +204,7 @@ class FreeTypeService final : public FontService {
   }
 
   std::string Substitute(const std::string& faceName, int mincho) override {
-    if (!FcInit()) return {};
+    if (!FcReady()) return {};
     FcPattern* pat = FcPatternCreate();
     const std::string utf8 = Cp932ToUtf8(faceName);
     if (!utf8.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
