@@ -2,23 +2,19 @@
 // the start script records what it saw of it in registers.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "script/command_table.h"
+#include "tests/headless_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kHeadless = fs::path(QEX_BINARY_DIR) / "tools" / "qex-headless";
 const fs::path kScripts = fs::path(QEX_SOURCE_DIR) / "tests" / "core" / "scripts";
 
 bool Bound(const char* name) {
@@ -29,24 +25,10 @@ bool Bound(const char* name) {
 
 // Runs the key script for 100 frames with Enter held from frame `press` for four frames.
 std::vector<int32_t> RunWithEnterAt(int press) {
-  const fs::path game =
-      fs::temp_directory_path() / ("qex_input_e2e_" + std::to_string(getpid()) + "_" + std::to_string(press));
-  fs::remove_all(game);
-  fs::create_directories(game / "Script");
-  fs::copy_file(kScripts / "input_keys.qvs", game / "Script" / "_system.qvs");
+  const fs::path game = headless::MakeGame("qex_input_e2e", std::to_string(press));
+  headless::AddStartScript(game, kScripts / "input_keys.qvs");
   std::ofstream(game / "input.txt") << press << " key 0x1C down\n" << press + 4 << " key 0x1C up\n";
-  const fs::path regs = game / "regs.bin";
-  const std::string command = kHeadless.string() + " --frames 100 --input " + (game / "input.txt").string() +
-                              " --regs " + regs.string() + " " + game.string() + " > " +
-                              (game / "out.txt").string() + " 2>&1";
-  std::system(command.c_str());
-  std::ifstream in(regs, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int32_t> r;
-  if (bytes.size() == 5000u * 4) {
-    r.resize(5000);
-    std::memcpy(r.data(), bytes.data(), bytes.size());
-  }
+  std::vector<int32_t> r = headless::RunForRegs(game, 100, "--input " + (game / "input.txt").string());
   fs::remove_all(game);
   return r;
 }
@@ -54,7 +36,7 @@ std::vector<int32_t> RunWithEnterAt(int press) {
 class InputEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kHeadless)) GTEST_SKIP() << "no qex-headless";
+    if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
     if (!Bound("Wait") || !Bound("Jump")) GTEST_SKIP() << "Wait and Jump are not built yet";
   }
 };

@@ -2,11 +2,7 @@
 // saves through qex-headless; the files it leaves are read back here.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,21 +12,19 @@
 #include "core/scrambler.h"
 #include "saves/global_save.h"
 #include "saves/save_slots.h"
+#include "tests/headless_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kHeadless = fs::path(QEX_BINARY_DIR) / "tools" / "qex-headless";
 const fs::path kScripts = fs::path(QEX_SOURCE_DIR) / "tests" / "saves" / "scripts";
 
 class SavesRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kHeadless)) GTEST_SKIP() << "no qex-headless";
-    game_ = fs::temp_directory_path() / ("qex_saves_e2e_" + std::to_string(getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(game_);
+    if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
+    game_ = headless::MakeGame("qex_saves_e2e", ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(game_ / "Script");
     // The engine's own key, so the files read here as the program reads them.
     ScrambleReset();
@@ -46,21 +40,11 @@ class SavesRun : public ::testing::Test {
     if (!game_.empty()) fs::remove_all(game_);
   }
   bool Run(const std::string& script) {
-    fs::copy_file(kScripts / script, game_ / "Script" / "_system.qvs");
-    const fs::path dump = game_ / "regs.bin";
-    const std::string command = kHeadless.string() + " --frames 4 --regs " + dump.string() + " " +
-                                game_.string() + " > " + (game_ / "out.txt").string() + " 2>&1";
-    std::system(command.c_str());
-    std::vector<uint8_t> bytes = Read(dump);
-    if (bytes.size() != 5000 * 4) return false;
-    regs_.resize(5000);
-    std::memcpy(regs_.data(), bytes.data(), bytes.size());
-    return true;
+    headless::AddStartScript(game_, kScripts / script);
+    regs_ = headless::RunForRegs(game_, 4);
+    return !regs_.empty();
   }
-  static std::vector<uint8_t> Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::vector<uint8_t> Read(const fs::path& path) { return headless::ReadBytes(path); }
   void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 std::streamsize(bytes.size()));

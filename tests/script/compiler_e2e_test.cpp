@@ -3,21 +3,17 @@
 // registers; the second run loads the compiled file the first one wrote.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/headless_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kHeadless = fs::path(QEX_BINARY_DIR) / "tools" / "qex-headless";
 const fs::path kScripts = fs::path(QEX_SOURCE_DIR) / "tests" / "script" / "scripts";
 
 struct RunResult {
@@ -28,25 +24,14 @@ struct RunResult {
 // Runs `script` as the start script of an otherwise empty game folder.
 RunResult RunScript(const fs::path& game, int frames) {
   RunResult result;
-  const fs::path regs = game / "regs.bin";
-  fs::remove(regs);
-  const std::string command = kHeadless.string() + " --frames " + std::to_string(frames) + " --regs " +
-                              regs.string() + " " + game.string() + " > " + (game / "out.txt").string() + " 2>&1";
-  std::system(command.c_str());
-  std::ifstream in(regs, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() != 5000 * 4) return result;
-  result.regs.resize(5000);
-  std::memcpy(result.regs.data(), bytes.data(), bytes.size());
-  result.ran = true;
+  result.regs = headless::RunForRegs(game, frames);
+  result.ran = !result.regs.empty();
   return result;
 }
 
 fs::path MakeGame(const std::string& scriptName) {
-  const fs::path game = fs::temp_directory_path() / ("qex_compiler_e2e_" + std::to_string(getpid()) + "_" + scriptName);
-  fs::remove_all(game);
-  fs::create_directories(game / "Script");
-  fs::copy_file(kScripts / scriptName, game / "Script" / "_system.qvs");
+  const fs::path game = headless::MakeGame("qex_compiler_e2e", scriptName);
+  headless::AddStartScript(game, kScripts / scriptName);
   return game;
 }
 
@@ -60,12 +45,10 @@ void ExpectRegs(const RunResult& r, const std::vector<RegExpect>& want, const st
   for (const RegExpect& w : want) EXPECT_EQ(r.regs[w.reg], w.value) << what << ": register " << w.reg;
 }
 
-std::string StringReg(const RunResult& r, int reg) {
-  return std::string(reinterpret_cast<const char*>(&r.regs[reg]));
-}
+std::string StringReg(const RunResult& r, int reg) { return headless::RegString(r.regs, reg); }
 
 void RunTwice(const std::string& script, const std::vector<RegExpect>& want, void (*more)(const RunResult&)) {
-  if (!fs::exists(kHeadless)) GTEST_SKIP() << "no qex-headless";
+  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
   const fs::path game = MakeGame(script);
   const RunResult first = RunScript(game, 4);
   ExpectRegs(first, want, script + " from source");

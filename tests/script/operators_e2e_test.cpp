@@ -3,54 +3,38 @@
 // register dump shows what it stored.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/headless_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kHeadless = fs::path(QEX_BINARY_DIR) / "tools" / "qex-headless";
 const fs::path kScripts = fs::path(QEX_SOURCE_DIR) / "tests" / "script" / "scripts";
 
 class ScriptRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kHeadless)) GTEST_SKIP() << "no qex-headless";
+    if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
   }
   void TearDown() override {
     if (!game_.empty()) fs::remove_all(game_);
   }
   // Runs the script as _system.qvs; false when no register dump came out.
   bool Run(const std::string& script) {
-    game_ = fs::temp_directory_path() / ("qex_ops_e2e_" + std::to_string(getpid()) + "_" + script);
-    fs::remove_all(game_);
-    fs::create_directories(game_ / "Script");
+    game_ = headless::MakeGame("qex_ops_e2e", script);
+    headless::AddStartScript(game_, kScripts / script);
     fs::create_directories(game_ / "Dat");
-    fs::copy_file(kScripts / script, game_ / "Script" / "_system.qvs");
     std::ofstream(game_ / "Dat" / "table.txt", std::ios::binary) << "ABCDEFGHIJ";
-    const fs::path dump = game_ / "regs.bin";
-    const std::string command = kHeadless.string() + " --frames 4 --regs " + dump.string() + " " +
-                                game_.string() + " > " + (game_ / "out.txt").string() + " 2>&1";
-    std::system(command.c_str());
-    std::ifstream in(dump, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() != 5000 * 4) return false;
-    regs_.resize(5000);
-    std::memcpy(regs_.data(), bytes.data(), bytes.size());
-    return true;
+    regs_ = headless::RunForRegs(game_, 4);
+    return !regs_.empty();
   }
-  std::string Str(int n) const {
-    const char* p = reinterpret_cast<const char*>(&regs_[n]);
-    return std::string(p, strnlen(p, (5000 - n) * 4));
-  }
+  std::string Str(int n) const { return headless::RegString(regs_, n); }
   fs::path game_;
   std::vector<int32_t> regs_;
 };

@@ -3,17 +3,14 @@
 // and ends the program through register 10 while its Wait holds.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "script/command_table.h"
+#include "tests/headless_run.h"
 #include "tests/script/qvx_writer.h"
 
 namespace {
@@ -21,15 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qvxtest;
 
-const fs::path kHeadless = fs::path(QEX_BINARY_DIR) / "tools" / "qex-headless";
-
 constexpr uint16_t kSqrt = 49;   // %Sqrt(
 constexpr uint16_t kWait = 122;  // Wait
 
 TEST(VMEngine, CompiledStartScriptRunsAndEndsThroughRegister10) {
-  if (!fs::exists(kHeadless)) GTEST_SKIP() << "no qex-headless";
-  const fs::path game = fs::temp_directory_path() / ("qex_vm_engine_" + std::to_string(getpid()));
-  fs::remove_all(game);
+  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
+  const fs::path game = headless::MakeGame("qex_vm_engine");
   fs::create_directories(game / "ScrBin");
 
   QvxWriter w;
@@ -47,18 +41,10 @@ TEST(VMEngine, CompiledStartScriptRunsAndEndsThroughRegister10) {
   std::ofstream(game / "ScrBin" / "_system.qvx", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
-  const fs::path regs = game / "regs.bin";
-  const fs::path out = game / "out.txt";
-  const std::string command = kHeadless.string() + " --frames 600 --regs " + regs.string() + " " +
-                              game.string() + " > " + out.string() + " 2>&1";
-  int rc = std::system(command.c_str());
-  std::ifstream in(regs, std::ios::binary);
-  std::vector<char> dump((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::ifstream log(out);
-  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(dump.size(), 5000u * 4) << text;
-  std::vector<int32_t> reg(5000);
-  std::memcpy(reg.data(), dump.data(), dump.size());
+  int rc = headless::Run(game, 600);
+  const std::string text = headless::ReadText(game / "out.txt");
+  const std::vector<int32_t> reg = headless::ReadRegs(game);
+  ASSERT_EQ(reg.size(), 5000u) << text;
   EXPECT_EQ(rc, 0) << text;
   EXPECT_NE(text.find("exit 0x6820"), std::string::npos) << text;
   EXPECT_EQ(reg[90], 0);

@@ -1,0 +1,82 @@
+// Whole-engine runs for the tests: a game folder under the temp folder,
+// qex-headless run over it, and the register dump it leaves behind.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace headless {
+
+namespace fs = std::filesystem;
+
+inline const fs::path kHeadless = fs::path(QEX_BINARY_DIR) / "tools" / "qex-headless";
+constexpr int kDumpRegs = 5000;  // registers in a dump
+
+// An empty game folder, temp/<prefix>_<pid>[_<tag>]: test programs running
+// side by side never share one.
+inline fs::path MakeGame(const std::string& prefix, const std::string& tag = "") {
+  const fs::path game =
+      fs::temp_directory_path() / (prefix + "_" + std::to_string(getpid()) + (tag.empty() ? "" : "_" + tag));
+  fs::remove_all(game);
+  fs::create_directories(game);
+  return game;
+}
+
+// Copies a script source in as the start script, Script\_system.qvs.
+inline void AddStartScript(const fs::path& game, const fs::path& source) {
+  fs::create_directories(game / "Script");
+  fs::copy_file(source, game / "Script" / "_system.qvs");
+}
+
+// Runs qex-headless over the game for `frames` logic frames: the register
+// dump goes to regs.bin (an old one is removed first), the program's output
+// to out.txt, and `options` come before the folder. The shell's exit status.
+inline int Run(const fs::path& game, int frames, const std::string& options = "") {
+  const fs::path regs = game / "regs.bin";
+  fs::remove(regs);
+  std::string command = kHeadless.string() + " --frames " + std::to_string(frames) + " --regs " + regs.string();
+  if (!options.empty()) command += " " + options;
+  command += " " + game.string() + " > " + (game / "out.txt").string() + " 2>&1";
+  return std::system(command.c_str());
+}
+
+inline std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The registers the last run dumped; empty when there is no whole dump.
+inline std::vector<int32_t> ReadRegs(const fs::path& game) {
+  const std::vector<uint8_t> bytes = ReadBytes(game / "regs.bin");
+  std::vector<int32_t> regs;
+  if (bytes.size() != kDumpRegs * 4u) return regs;
+  regs.resize(kDumpRegs);
+  std::memcpy(regs.data(), bytes.data(), bytes.size());
+  return regs;
+}
+
+inline std::vector<int32_t> RunForRegs(const fs::path& game, int frames, const std::string& options = "") {
+  Run(game, frames, options);
+  return ReadRegs(game);
+}
+
+// The NUL-ended string stored from register n on, never read past the dump.
+inline std::string RegString(const std::vector<int32_t>& regs, int n) {
+  const char* p = reinterpret_cast<const char*>(&regs[n]);
+  return std::string(p, strnlen(p, (regs.size() - n) * 4));
+}
+
+}  // namespace headless
