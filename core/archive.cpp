@@ -3,16 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "platform/file_system.h"
 
 namespace {
 
 FpkSlot slots[kFpkSlotCount];
-
-uint32_t LoadWord(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool ReadExactly(FileHandle handle, void* buffer, uint32_t length) {
   return FileHandleRead(handle, buffer, length) == static_cast<int64_t>(length);
@@ -68,7 +64,7 @@ int FpkLoadIndexA(FileHandle handle, int slot, const char* path, const char* fol
     FileLastError = kFpkErrorFormat;
     return 0;
   }
-  uint32_t header_size = LoadWord(fixed + 8);
+  uint32_t header_size = LoadLe32(fixed + 8);
   if (header_size < kFpkHeaderMin || header_size > kFpkHeaderMax) {
     FileLastError = kFpkErrorFormat;
     return 0;
@@ -78,8 +74,8 @@ int FpkLoadIndexA(FileHandle handle, int slot, const char* path, const char* fol
     FileLastError = kFpkErrorRead;
     return 0;
   }
-  uint32_t count = LoadWord(rest);
-  uint32_t second_word = LoadWord(rest + 4);
+  uint32_t count = LoadLe32(rest);
+  uint32_t second_word = LoadLe32(rest + 4);
   const char* header_prefix = reinterpret_cast<const char*>(rest + 8);
   size_t prefix_room = header_size - 20;
   size_t header_prefix_length = strnlen(header_prefix, prefix_room);
@@ -108,9 +104,9 @@ int FpkLoadIndexA(FileHandle handle, int slot, const char* path, const char* fol
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* record = raw + static_cast<size_t>(i) * kFpkEntrySize;
     FpkEntry entry;
-    entry.flags = LoadWord(record);
-    uint64_t offset = static_cast<uint64_t>(LoadWord(record + 4)) + base;
-    entry.size = LoadWord(record + 8);
+    entry.flags = LoadLe32(record);
+    uint64_t offset = static_cast<uint64_t>(LoadLe32(record + 4)) + base;
+    entry.size = LoadLe32(record + 8);
     std::memcpy(entry.name, record + 12, 12);
     if (offset > 0xFFFFFFFFull) {
       std::free(index);

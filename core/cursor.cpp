@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/action_map.h"
+#include "core/byte_order.h"
 #include "core/file.h"
 #include "core/window.h"
 #include "saves/global_save.h"
@@ -26,21 +27,16 @@ int32_t pointer_x, pointer_y;
 
 // ---- reading cursor files -------------------------------------------------
 
-uint32_t U16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 constexpr int kMaxSide = 256;
 
 // One device-independent bitmap of an icon directory: colour rows and the
 // 1-bit mask below them, both stored bottom row first.
 bool ReadDib(const uint8_t* p, size_t size, int hot_x, int hot_y, platform::CursorImage* out) {
-  if (size < 40 || U32(p) < 40) return false;
-  uint32_t header = U32(p);
-  int32_t width = static_cast<int32_t>(U32(p + 4));
-  int32_t height2 = static_cast<int32_t>(U32(p + 8));
-  uint32_t bpp = U16(p + 14), compression = U32(p + 16), used = U32(p + 32);
+  if (size < 40 || LoadLe32(p) < 40) return false;
+  uint32_t header = LoadLe32(p);
+  int32_t width = static_cast<int32_t>(LoadLe32(p + 4));
+  int32_t height2 = static_cast<int32_t>(LoadLe32(p + 8));
+  uint32_t bpp = LoadLe16(p + 14), compression = LoadLe32(p + 16), used = LoadLe32(p + 32);
   if (width <= 0 || width > kMaxSide || height2 <= 0 || height2 > 2 * kMaxSide || compression != 0) return false;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
   int32_t height = height2 / 2;
@@ -66,7 +62,7 @@ bool ReadDib(const uint8_t* p, size_t size, int hot_x, int hot_y, platform::Curs
     for (int32_t x = 0; x < width; ++x) {
       uint32_t argb;
       if (bpp == 32) {
-        argb = U32(src + 4 * x);
+        argb = LoadLe32(src + 4 * x);
         if (argb >> 24) any_alpha = true;
       } else if (bpp == 24) {
         const uint8_t* q = src + 3 * x;
@@ -80,7 +76,7 @@ bool ReadDib(const uint8_t* p, size_t size, int hot_x, int hot_y, platform::Curs
         } else {
           index = (src[x / 8] >> (7 - x % 8)) & 1;
         }
-        argb = index < palette_count ? U32(p + palette_at + 4 * index) & 0xFFFFFF : 0;
+        argb = index < palette_count ? LoadLe32(p + palette_at + 4 * index) & 0xFFFFFF : 0;
       }
       out->pixels[static_cast<size_t>(row) * width + x] = argb;
     }
@@ -104,17 +100,17 @@ bool ReadDib(const uint8_t* p, size_t size, int hot_x, int hot_y, platform::Curs
 
 // An icon or cursor directory: the largest entry we can read.
 bool ReadIconDir(const uint8_t* p, size_t size, platform::CursorImage* out) {
-  if (size < 6 || U16(p) != 0 || (U16(p + 2) != 1 && U16(p + 2) != 2)) return false;
-  bool is_cursor = U16(p + 2) == 2;
-  uint32_t count = U16(p + 4);
+  if (size < 6 || LoadLe16(p) != 0 || (LoadLe16(p + 2) != 1 && LoadLe16(p + 2) != 2)) return false;
+  bool is_cursor = LoadLe16(p + 2) == 2;
+  uint32_t count = LoadLe16(p + 4);
   if (count == 0 || 6 + 16 * static_cast<size_t>(count) > size) return false;
   bool found = false;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = p + 6 + 16 * i;
-    uint32_t length = U32(e + 8), offset = U32(e + 12);
+    uint32_t length = LoadLe32(e + 8), offset = LoadLe32(e + 12);
     if (offset >= size || length > size - offset) continue;
     platform::CursorImage image;
-    int hx = is_cursor ? static_cast<int>(U16(e + 4)) : 0, hy = is_cursor ? static_cast<int>(U16(e + 6)) : 0;
+    int hx = is_cursor ? static_cast<int>(LoadLe16(e + 4)) : 0, hy = is_cursor ? static_cast<int>(LoadLe16(e + 6)) : 0;
     if (!ReadDib(p + offset, length, hx, hy, &image)) continue;
     if (!found || image.width * image.height > out->width * out->height) {
       *out = std::move(image);
@@ -130,7 +126,7 @@ bool ReadIconDir(const uint8_t* p, size_t size, platform::CursorImage* out) {
 
 bool ReadAni(const uint8_t* p, size_t size, platform::CursorPicture* out) {
   if (size < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "ACON", 4) != 0) return false;
-  size_t end = std::min<size_t>(size, 8 + static_cast<size_t>(U32(p + 4)));
+  size_t end = std::min<size_t>(size, 8 + static_cast<size_t>(LoadLe32(p + 4)));
   uint32_t frames = 0, steps = 0, rate = 10, flags = 0;
   bool have_header = false;
   std::vector<int> seq, rates;
@@ -138,19 +134,19 @@ bool ReadAni(const uint8_t* p, size_t size, platform::CursorPicture* out) {
   auto walk = [&](auto&& self, size_t at, size_t stop, bool in_frames) -> bool {
     while (at + 8 <= stop) {
       const uint8_t* c = p + at;
-      size_t length = U32(c + 4);
+      size_t length = LoadLe32(c + 4);
       if (length > stop - at - 8) return false;
       const uint8_t* body = c + 8;
       if (std::memcmp(c, "anih", 4) == 0 && length >= 36) {
-        frames = U32(body + 4);
-        steps = U32(body + 8);
-        rate = U32(body + 28);
-        flags = U32(body + 32);
+        frames = LoadLe32(body + 4);
+        steps = LoadLe32(body + 8);
+        rate = LoadLe32(body + 28);
+        flags = LoadLe32(body + 32);
         have_header = true;
       } else if (std::memcmp(c, "rate", 4) == 0) {
-        for (size_t i = 0; i + 4 <= length; i += 4) rates.push_back(static_cast<int>(U32(body + i)));
+        for (size_t i = 0; i + 4 <= length; i += 4) rates.push_back(static_cast<int>(LoadLe32(body + i)));
       } else if (std::memcmp(c, "seq ", 4) == 0) {
-        for (size_t i = 0; i + 4 <= length; i += 4) seq.push_back(static_cast<int>(U32(body + i)));
+        for (size_t i = 0; i + 4 <= length; i += 4) seq.push_back(static_cast<int>(LoadLe32(body + i)));
       } else if (std::memcmp(c, "LIST", 4) == 0 && length >= 4 && std::memcmp(body, "fram", 4) == 0) {
         if (!self(self, at + 12, at + 8 + length, true)) return false;
       } else if (in_frames && std::memcmp(c, "icon", 4) == 0) {

@@ -4,16 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/byte_order.h"
+
 thread_local FbxDecodeState FbxState;
-
-namespace {
-
-uint32_t LoadWordLE(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-}  // namespace
 
 int FbxIsContainer(const void* container, uint32_t containerLength) {
   const auto* c = static_cast<const uint8_t*>(container);
@@ -22,7 +15,7 @@ int FbxIsContainer(const void* container, uint32_t containerLength) {
 
 uint32_t FbxGetSize(const void* container, uint32_t containerLength) {
   if (!FbxIsContainer(container, containerLength)) return 0;
-  return LoadWordLE(static_cast<const uint8_t*>(container) + 12);
+  return LoadLe32(static_cast<const uint8_t*>(container) + 12);
 }
 
 void FbxCopyMatch(uint8_t* destination, const uint8_t* source, uint32_t length) {
@@ -133,7 +126,7 @@ int FbxDecode(void* output, uint32_t outputCapacity, const void* container, uint
   FbxDecodeState& st = FbxState;
   st = FbxDecodeState{};
   std::memcpy(st.type, c + 4, 3);
-  st.decodedSize = LoadWordLE(c + 12);
+  st.decodedSize = LoadLe32(c + 12);
   if (st.decodedSize > outputCapacity) return 0;
   st.input = c + kFbxHeaderSize;
   st.inputEnd = c + containerLength;
@@ -234,7 +227,7 @@ uint32_t FbxEncode(const void* data, uint32_t length, const char* type, uint8_t*
   std::vector<int64_t> head(size_t{1} << kHashBits, -1);
   std::vector<int64_t> prev(length, -1);
   auto hash_at = [&](size_t i) {
-    uint32_t v = LoadWordLE(src + i);
+    uint32_t v = LoadLe32(src + i);
     return static_cast<size_t>((v * 2654435761u) >> (32 - kHashBits));
   };
   auto insert = [&](size_t i) {

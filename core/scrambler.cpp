@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/byte_order.h"
 #include "core/file.h"
 #include "core/scrambler_keys.h"
 #include "platform/clock.h"
@@ -17,18 +18,6 @@ uint32_t ScrambleTagMode = 1;
 uint32_t ScrambleTag = 0;
 
 namespace {
-
-uint32_t LoadWord(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void StoreWord(uint8_t* p, uint32_t w) {
-  p[0] = static_cast<uint8_t>(w);
-  p[1] = static_cast<uint8_t>(w >> 8);
-  p[2] = static_cast<uint8_t>(w >> 16);
-  p[3] = static_cast<uint8_t>(w >> 24);
-}
 
 // The state step shared by both directions, fed with the plain word.
 inline void Advance(uint32_t* s, uint32_t* c, uint32_t plain) {
@@ -115,13 +104,13 @@ int ScrambleEncode(void* buffer, uint32_t capacity, uint32_t* length, int grow) 
     return 0;
   }
   auto* bytes = static_cast<uint8_t*>(buffer);
-  StoreWord(bytes + p - 8, plain);
-  StoreWord(bytes + p - 4, ScrambleTag);
+  StoreLe32(bytes + p - 8, plain);
+  StoreLe32(bytes + p - 4, ScrambleTag);
   uint32_t s = ScrambleKey;
   uint32_t c = (p - 4) + ScrambleKey;
   for (int64_t at = static_cast<int64_t>(p) - 4; at >= 0; at -= 4) {
-    uint32_t w = LoadWord(bytes + at);
-    StoreWord(bytes + at, (s ^ w) + c);
+    uint32_t w = LoadLe32(bytes + at);
+    StoreLe32(bytes + at, (s ^ w) + c);
     Advance(&s, &c, w);
   }
   *length = p;
@@ -134,12 +123,12 @@ int ScrambleDecode(void* buffer, uint32_t* length, uint32_t) {
   uint32_t s = ScrambleKey;
   uint32_t c = (l - 4) + ScrambleKey;
   for (int64_t at = static_cast<int64_t>(l) - 4; at >= 0; at -= 4) {
-    uint32_t w = (LoadWord(bytes + at) - c) ^ s;
-    StoreWord(bytes + at, w);
+    uint32_t w = (LoadLe32(bytes + at) - c) ^ s;
+    StoreLe32(bytes + at, w);
     Advance(&s, &c, w);
   }
   if (l < 8) return 0;
-  uint32_t plain = LoadWord(bytes + l - 8);
+  uint32_t plain = LoadLe32(bytes + l - 8);
   if (ScrambleImageSize(plain) != l) return 0;
   *length = plain;
   return 1;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "core/file.h"
 #include "core/scrambler.h"
 #include "saves/save_slots.h"
@@ -25,20 +26,6 @@ constexpr uint32_t kChoicesAt = kValuesAt + kGblValueCount * 4;
 static_assert(kFlagsAt == 6028 && kValuesAt == 6428 && kChoicesAt == 8028);
 static_assert(kChoicesAt + kChoiceRecCount * 8 == kGlobalFileSize);
 
-void PutWord(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-uint32_t GetWord(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void PutHalf(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 bool FlagInRange(int flag) { return flag >= 0 && flag < kGblFlagCount; }
 bool ValueInRange(int n) { return n >= 0 && n < kGblValueCount; }
 
@@ -58,18 +45,18 @@ int GlobalFileEncode(uint8_t* image) {
   SaveTime now{};
   SaveTimeNow(&now);
   const uint16_t stamp[6] = {now.year, now.month, now.day, now.hour, now.minute, now.second};
-  for (int i = 0; i < 6; ++i) PutHalf(image + 2 * i, stamp[i]);
+  for (int i = 0; i < 6; ++i) StoreLe16(image + 2 * i, stamp[i]);
   std::memcpy(image + kMagicAt, SaveNameSets[0].magic, 8);
   // The header keeps the scrambler's current tag: only slot files draw a new one.
   uint32_t length = kHeaderPlain;
   if (!ScrambleEncode(image, kHeaderImage, &length, 0)) return 0;
-  for (int i = 0; i < kReadBitWords; ++i) PutWord(image + kReadBitsAt + 4 * i, GlobalSave.readBits[i]);
-  for (int i = 0; i < kGblFlagWords; ++i) PutWord(image + kFlagsAt + 4 * i, GlobalSave.flags[i]);
+  for (int i = 0; i < kReadBitWords; ++i) StoreLe32(image + kReadBitsAt + 4 * i, GlobalSave.readBits[i]);
+  for (int i = 0; i < kGblFlagWords; ++i) StoreLe32(image + kFlagsAt + 4 * i, GlobalSave.flags[i]);
   for (int i = 0; i < kGblValueCount; ++i)
-    PutWord(image + kValuesAt + 4 * i, static_cast<uint32_t>(GlobalSave.values[i]));
+    StoreLe32(image + kValuesAt + 4 * i, static_cast<uint32_t>(GlobalSave.values[i]));
   for (int i = 0; i < kChoiceRecCount; ++i) {
-    PutWord(image + kChoicesAt + 8 * i, GlobalSave.choices[i].page);
-    PutWord(image + kChoicesAt + 8 * i + 4, GlobalSave.choices[i].mask);
+    StoreLe32(image + kChoicesAt + 8 * i, GlobalSave.choices[i].page);
+    StoreLe32(image + kChoicesAt + 8 * i + 4, GlobalSave.choices[i].mask);
   }
   return 1;
 }
@@ -79,13 +66,13 @@ int GlobalFileDecode(uint8_t* image, uint32_t size) {
   uint32_t length = kHeaderImage;
   if (!ScrambleDecode(image, &length) || length != kHeaderPlain) return 0;
   if (std::memcmp(image + kMagicAt, SaveNameSets[0].magic, 8) != 0) return 0;
-  for (int i = 0; i < kReadBitWords; ++i) GlobalSave.readBits[i] = GetWord(image + kReadBitsAt + 4 * i);
-  for (int i = 0; i < kGblFlagWords; ++i) GlobalSave.flags[i] = GetWord(image + kFlagsAt + 4 * i);
+  for (int i = 0; i < kReadBitWords; ++i) GlobalSave.readBits[i] = LoadLe32(image + kReadBitsAt + 4 * i);
+  for (int i = 0; i < kGblFlagWords; ++i) GlobalSave.flags[i] = LoadLe32(image + kFlagsAt + 4 * i);
   for (int i = 0; i < kGblValueCount; ++i)
-    GlobalSave.values[i] = static_cast<int32_t>(GetWord(image + kValuesAt + 4 * i));
+    GlobalSave.values[i] = static_cast<int32_t>(LoadLe32(image + kValuesAt + 4 * i));
   for (int i = 0; i < kChoiceRecCount; ++i) {
-    GlobalSave.choices[i].page = GetWord(image + kChoicesAt + 8 * i);
-    GlobalSave.choices[i].mask = GetWord(image + kChoicesAt + 8 * i + 4);
+    GlobalSave.choices[i].page = LoadLe32(image + kChoicesAt + 8 * i);
+    GlobalSave.choices[i].mask = LoadLe32(image + kChoicesAt + 8 * i + 4);
   }
   return 1;
 }

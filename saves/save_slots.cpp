@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/byte_order.h"
 #include "core/file.h"
 #include "core/scrambler.h"
 #include "platform/file_system.h"
@@ -39,21 +40,6 @@ constexpr int kPatchTriplesMax = 32;
 static_assert(kSlotSnapshotOffset + kSaveSnapshotSize == int(kSlotPlainSize));
 static_assert(kSlotPlainSize + 8 == kSlotFileSize);
 static_assert(kSnapshotWords == 75289);
-
-void PutWord(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-uint32_t GetWord(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void PutHalf(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint16_t GetHalf(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // Copies a Shift-JIS string into out of cap bytes, never splitting a double-byte character.
 void CutCopy(char* out, int cap, const char* in) {
@@ -158,7 +144,7 @@ int IFilePath(char* out, uint8_t* magic, int32_t slot, int create) {
 
 uint32_t SaveSlotChecksum(const uint8_t* image) {
   uint32_t sum = 0;
-  for (int i = 0; i < kSnapshotWords; ++i) sum += GetWord(image + kSlotSnapshotOffset + 4 * i);
+  for (int i = 0; i < kSnapshotWords; ++i) sum += LoadLe32(image + kSlotSnapshotOffset + 4 * i);
   return sum;
 }
 
@@ -172,7 +158,7 @@ int SaveSlotRead(int32_t slot, uint8_t* buffer) {
   if (size != kSlotFileSize) return 0;
   uint32_t length = kSlotFileSize;
   if (!ScrambleDecode(buffer, &length)) return 0;
-  if (GetWord(buffer + kChecksumAt) != SaveSlotChecksum(buffer)) return 0;
+  if (LoadLe32(buffer + kChecksumAt) != SaveSlotChecksum(buffer)) return 0;
   return std::memcmp(buffer + kMagicAt, magic, 8) == 0 ? 1 : 0;
 }
 
@@ -180,7 +166,7 @@ int SaveSlotWrite(int32_t slot, uint8_t* buffer) {
   char path[kSavePathMax];
   uint8_t magic[8];
   if (slot < 0 || (slot & kSlotNoFile) || !IFilePath(path, magic, slot, 1)) return 0;
-  PutWord(buffer + kChecksumAt, SaveSlotChecksum(buffer));
+  StoreLe32(buffer + kChecksumAt, SaveSlotChecksum(buffer));
   std::memcpy(buffer + kMagicAt, magic, 8);
   ScrambleSetTag(0);
   uint32_t length = kSlotPlainSize;
@@ -223,7 +209,7 @@ ArgCursor* IFileChk(ArgCursor* c) {
     return c;
   }
   const uint8_t* t = buffer.bytes + kTimeAt;
-  entry = SaveTime{GetHalf(t), GetHalf(t + 2), 0, GetHalf(t + 4), GetHalf(t + 6), GetHalf(t + 8), GetHalf(t + 10), 0};
+  entry = SaveTime{LoadLe16(t), LoadLe16(t + 2), 0, LoadLe16(t + 4), LoadLe16(t + 6), LoadLe16(t + 8), LoadLe16(t + 10), 0};
   const uint16_t fields[6] = {entry.year, entry.month, entry.day, entry.hour, entry.minute, entry.second};
   for (int i = 0; i < 6; ++i) {
     int64_t n = int64_t(reg) + i;
@@ -247,7 +233,7 @@ ArgCursor* ISave(ArgCursor* c) {
   SaveTime now{};
   SaveTimeNow(&now);
   const uint16_t fields[6] = {now.year, now.month, now.day, now.hour, now.minute, now.second};
-  for (int i = 0; i < 6; ++i) PutHalf(buffer.bytes + kTimeAt + 2 * i, fields[i]);
+  for (int i = 0; i < 6; ++i) StoreLe16(buffer.bytes + kTimeAt + 2 * i, fields[i]);
   // The table tells what is on disk: a failed write leaves the old file and its entry.
   if (SaveSlotWrite(slot, buffer.bytes)) SaveTimeTable[slot & 0xFF] = now;
   return c;
@@ -271,7 +257,7 @@ ArgCursor* ILoadReg(ArgCursor* c) {
   if (end > kSnapRegsCount - int64_t(index)) end = kSnapRegsCount - int64_t(index);
   if (end > kRegCount - int64_t(reg)) end = kRegCount - int64_t(reg);
   const uint8_t* saved = SavedRegs(buffer.bytes);
-  for (int64_t i = first; i < end; ++i) Reg[reg + i] = static_cast<int32_t>(GetWord(saved + 4 * (index + i)));
+  for (int64_t i = first; i < end; ++i) Reg[reg + i] = static_cast<int32_t>(LoadLe32(saved + 4 * (index + i)));
   std::memcpy(SlotThumb, buffer.bytes + kSlotSnapshotOffset + kSnapThumbOffset, kSlotThumbSize);
   return c;
 }
@@ -285,7 +271,7 @@ ArgCursor* IChgSaveReg(ArgCursor* c) {
   int64_t end = int64_t(first) + count;
   if (end > kSnapRegsCount) end = kSnapRegsCount;
   for (int64_t n = begin; n < end; ++n)
-    PutWord(SaveSnapshot + kSnapRegsOffset + 4 * n, static_cast<uint32_t>(Reg[n]));
+    StoreLe32(SaveSnapshot + kSnapRegsOffset + 4 * n, static_cast<uint32_t>(Reg[n]));
   return c;
 }
 
@@ -326,7 +312,7 @@ ArgCursor* ISaveChgReg(ArgCursor* c) {
   uint8_t* saved = SavedRegs(buffer.bytes);
   for (int i = 0; i < n; ++i)
     for (int64_t j = 0; j < triples[i].count; ++j)
-      PutWord(saved + 4 * (triples[i].saved + j), static_cast<uint32_t>(Reg[triples[i].live + j]));
+      StoreLe32(saved + 4 * (triples[i].saved + j), static_cast<uint32_t>(Reg[triples[i].live + j]));
   SaveSlotWrite(slot, buffer.bytes);
   return c;
 }
