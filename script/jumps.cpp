@@ -128,15 +128,7 @@ VMPos TaskCallExt(int task, const char* file, const char* label) {
 
   char name[kFileOperandSize];
   CopyCut(name, kFileOperandSize - 4, file);
-  // Only a '.' after the last separator is an extension.
-  for (char* p = name + std::strlen(name); p > name;) {
-    --p;
-    if (*p == '\\' || *p == ':') break;
-    if (*p == '.') {
-      *p = '\0';
-      break;
-    }
-  }
+  PathCutExt(name);  // only a '.' after the last separator is an extension
   PathFixSep(name);
   std::strcat(name, ".qvs");
   if (running) CopyCut(CurScriptName, kCurScriptNameSize, name);

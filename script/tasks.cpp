@@ -108,15 +108,7 @@ VMPos ChrStartScriptExt(int n, const char* file, const char* label, int report) 
   char name[kScrNameMax];
   std::strncpy(name, file ? file : "", kScrNameMax - 5);
   name[kScrNameMax - 5] = '\0';
-  // Cut the extension: searching back, the first '.', '\' or ':' ends the search.
-  for (char* p = name + std::strlen(name); p > name;) {
-    --p;
-    if (*p == '\\' || *p == ':') break;
-    if (*p == '.') {
-      *p = '\0';
-      break;
-    }
-  }
+  PathCutExt(name);
   PathFixSep(name);
   std::strcat(name, ".qvs");
   int id = 0;

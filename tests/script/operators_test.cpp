@@ -130,6 +130,20 @@ TEST(PathFixSep, ReplacesColonsAndSlashes) {
   EXPECT_STREQ(sjis, "\x95\x5C\\x");
 }
 
+TEST(PathCutExt, CutsOnlyAnExtensionAfterTheLastSeparator) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"dir\\main.qvs", "dir\\main"}, {"a.b\\c", "a.b\\c"}, {"a.b:c", "a.b:c"},
+               {"x.y.z", "x.y"}, {"plain", "plain"}, {"", ""}};
+  for (const auto& t : cases) {
+    char path[32];
+    std::strcpy(path, t.in);
+    PathCutExt(path);
+    EXPECT_STREQ(path, t.out) << t.in;
+  }
+}
+
 // ---- Run handlers over hand-built operand cells ----
 
 namespace {
