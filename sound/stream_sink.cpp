@@ -71,7 +71,7 @@ int32_t DSLStream::DSLStreamOpen(uint32_t, const SndStreamFormat* format) {
   segment_ = 0;
   writePos_ = 0;
   for (int32_t k = 0; k < kStreamSegments; ++k)
-    notifyOffset_[k] = static_cast<uint32_t>(k + 1) * segmentBytes_ - blockAlign_;
+    notifyOffset_[k] = static_cast<uint32_t>(k + 1) * segmentBytes_ - align;
   stopRequest_ = 0;
   open_ = 0;
   thread_ = std::thread(&DSLStream::DSLStreamThread, this);
@@ -174,9 +174,10 @@ int32_t DSLStream::DSLStreamSetVolPan(int32_t left, int32_t right) {
 }
 
 int32_t DSLStream::DSLStreamGetPos(int32_t frames) {
-  if (!blockAlign_ || !ringBytes_) return 0;
-  uint64_t at = (static_cast<uint64_t>(static_cast<uint32_t>(frames)) * blockAlign_ + writePos_) % ringBytes_;
-  return static_cast<int32_t>(at / blockAlign_);
+  uint32_t align = blockAlign_, ring = ringBytes_;
+  if (!align || !ring) return 0;
+  uint64_t at = (static_cast<uint64_t>(static_cast<uint32_t>(frames)) * align + writePos_) % ring;
+  return static_cast<int32_t>(at / align);
 }
 
 int32_t DSLStream::DSLStreamSetLength(int32_t frames) {

@@ -97,9 +97,10 @@ class DSLStream final : public SndSinkIf {
   std::atomic<uint32_t> writePos_{0};
   std::atomic<int32_t> started_{0};
   int32_t channel_;
-  uint32_t segmentBytes_ = 0;
-  uint32_t ringBytes_ = 0;
-  uint16_t blockAlign_ = 0;
+  // Set by an open on the decoding thread, read by the main thread's GetPos.
+  std::atomic<uint32_t> segmentBytes_{0};
+  std::atomic<uint32_t> ringBytes_{0};
+  std::atomic<uint32_t> blockAlign_{0};
 };
 
 // Fills a sound-layer channel's format for 16-bit PCM of `channels` at

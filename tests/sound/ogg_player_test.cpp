@@ -467,6 +467,7 @@ TEST_F(OggPlayerTest, StreamsThroughTheRingAndPlaysOut) {
   EXPECT_EQ(sink.Started(), 1);
   EXPECT_EQ(sink.FreeSegments(), 0);
   EXPECT_EQ(sink.WriterWaiting(), 1);  // the ninth write waits
+  EXPECT_EQ(sink.DSLStreamGetPos(0), 0);  // eight full segments: back at the ring's start
   EXPECT_EQ(DSLChannels[0].dataBytes, 8u * 65536u);
   EXPECT_EQ(DSLChannels[0].lengthFrames.load(), 132300);
   Run(320);  // not yet at the first segment's end
