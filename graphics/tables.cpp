@@ -8,6 +8,7 @@
 
 #include "core/file.h"
 #include "core/file_kind.h"
+#include "platform/shift_jis.h"
 #include "script/interpreter.h"
 #include "script/registers.h"
 #include "script/trig.h"
@@ -67,8 +68,6 @@ uint8_t* PDiv16Node(int32_t table, int64_t x, int64_t y) {
 uint8_t* RstExLine(int32_t table, int64_t line) {
   return TableBytes(table, line * kRstExLineBytes, kRstExLineBytes);
 }
-
-bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // A number as a 32-bit strtol would read it (base from the prefix), read
 // again as a 32-bit strtoul when it leaves the signed range. False when no
@@ -175,7 +174,7 @@ uint8_t* LTblParse(const char* text, uint32_t size, int32_t* rowsOut) {
     ++r;
     c = 0;
   };
-  auto skipChar = [&] { p += (IsLeadByte(static_cast<uint8_t>(*p)) && p + 1 < end) ? 2 : 1; };
+  auto skipChar = [&] { p += (platform::IsSjisLeadByte(*p) && p + 1 < end) ? 2 : 1; };
   for (;;) {
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
     if (p >= end) {
