@@ -3,21 +3,19 @@
 // at known pixels, beside the registers the scripts wrote.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/headless_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kHeadless = fs::path(QEX_BINARY_DIR) / "tools" / "qex-headless";
 const fs::path kScripts = fs::path(QEX_SOURCE_DIR) / "tests" / "graphics" / "scripts";
 
 struct SceneRun {
@@ -32,20 +30,13 @@ struct SceneRun {
 
 SceneRun RunScene(const std::string& script, int frames, const std::string& input = "") {
   SceneRun r;
-  const fs::path game = fs::temp_directory_path() / ("qex_scene_" + std::to_string(getpid()) + "_" + script);
-  fs::remove_all(game);
-  fs::create_directories(game / "Script");
-  fs::copy_file(kScripts / script, game / "Script" / "_system.qvs");
-  std::string command = kHeadless.string() + " --frames " + std::to_string(frames) + " --regs " +
-                        (game / "regs.bin").string() + " --page " + (game / "page.png").string();
-  if (!input.empty()) command += " --input " + (kScripts / input).string();
-  command += " " + game.string() + " > " + (game / "out.txt").string() + " 2>&1";
-  if (std::system(command.c_str()) != 0) return r;
-  std::ifstream in(game / "regs.bin", std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() != 5000 * 4) return r;
-  r.regs.resize(5000);
-  std::memcpy(r.regs.data(), bytes.data(), bytes.size());
+  const fs::path game = headless::MakeGame("qex_scene", script);
+  headless::AddStartScript(game, kScripts / script);
+  std::string options = "--page " + (game / "page.png").string();
+  if (!input.empty()) options += " --input " + (kScripts / input).string();
+  if (headless::Run(game, frames, options) != 0) return r;
+  r.regs = headless::ReadRegs(game);
+  if (r.regs.empty()) return r;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -71,7 +62,7 @@ void ExpectPixels(const SceneRun& r, std::initializer_list<PixelCase> cases) {
 }
 
 TEST(SceneEndToEnd, ToneAlphaPositionShowAndPriority) {
-  if (!fs::exists(kHeadless)) GTEST_SKIP() << "no qex-headless";
+  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
   const SceneRun r = RunScene("scene_compose.qvs", 90);
   ASSERT_TRUE(r.ran);
   ExpectPixels(r, {
@@ -101,7 +92,7 @@ TEST(SceneEndToEnd, ToneAlphaPositionShowAndPriority) {
 }
 
 TEST(SceneEndToEnd, ClipRectanglesAndGroupShow) {
-  if (!fs::exists(kHeadless)) GTEST_SKIP() << "no qex-headless";
+  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
   const SceneRun r = RunScene("scene_clip_group.qvs", 90);
   ASSERT_TRUE(r.ran);
   EXPECT_EQ(r.regs[100], 1);
@@ -117,7 +108,7 @@ TEST(SceneEndToEnd, ClipRectanglesAndGroupShow) {
 }
 
 TEST(SceneEndToEnd, HitTestsAtTheEdgeScaledAndKeyed) {
-  if (!fs::exists(kHeadless)) GTEST_SKIP() << "no qex-headless";
+  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
   const SceneRun r = RunScene("scene_hits.qvs", 12, "hits_input.txt");
   ASSERT_TRUE(r.ran);
   const int32_t want[][2] = {
@@ -135,7 +126,7 @@ TEST(SceneEndToEnd, HitTestsAtTheEdgeScaledAndKeyed) {
 }
 
 TEST(SceneEndToEnd, MovingOverlayLeavesNoTrail) {
-  if (!fs::exists(kHeadless)) GTEST_SKIP() << "no qex-headless";
+  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
   const SceneRun r = RunScene("scene_overlay.qvs", 130);
   ASSERT_TRUE(r.ran);
   const int x = r.regs[306];

@@ -2,48 +2,26 @@
 // folder with pictures; the registers show what the script saw.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <string>
 #include <vector>
+
+#include "tests/headless_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kHeadless = fs::path(QEX_BINARY_DIR) / "tools" / "qex-headless";
 const fs::path kData = fs::path(QEX_SOURCE_DIR) / "tests" / "graphics";
 
-std::vector<int32_t> RunFrames(const fs::path& game, int frames) {
-  const fs::path regs = game / "regs.bin";
-  fs::remove(regs);
-  const std::string command = kHeadless.string() + " --frames " + std::to_string(frames) + " --regs " +
-                              regs.string() + " " + game.string() + " > " + (game / "out.txt").string() + " 2>&1";
-  std::system(command.c_str());
-  std::ifstream in(regs, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int32_t> reg;
-  if (bytes.size() != 5000 * 4) return reg;
-  reg.resize(5000);
-  std::memcpy(reg.data(), bytes.data(), bytes.size());
-  return reg;
-}
-
 TEST(SurfaceCommandsEndToEnd, LoadsQueuesCellTablesAndCache) {
-  if (!fs::exists(kHeadless)) GTEST_SKIP() << "no qex-headless";
-  const fs::path game = fs::temp_directory_path() / ("qex_surfaces_e2e_" + std::to_string(getpid()));
-  fs::remove_all(game);
-  fs::create_directories(game / "Script");
+  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
+  const fs::path game = headless::MakeGame("qex_surfaces_e2e");
   fs::create_directories(game / "Graph");
-  fs::copy_file(kData / "scripts" / "surfaces.qvs", game / "Script" / "_system.qvs");
+  headless::AddStartScript(game, kData / "scripts" / "surfaces.qvs");
   fs::copy_file(kData / "data" / "pictures" / "rgba8.png", game / "Graph" / "rgba8.png");
   fs::copy_file(kData / "data" / "pictures" / "bmp24_w7.bmp", game / "Graph" / "bmp24_w7.bmp");
-  const std::vector<int32_t> reg = RunFrames(game, 50000);
+  const std::vector<int32_t> reg = headless::RunForRegs(game, 50000);
   ASSERT_EQ(reg.size(), 5000u);
   struct Want {
     int reg;
