@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_surfaces.h"
 #include "graphics/kernels/blend_row.h"
 #include "graphics/kernels/blt_table.h"
 #include "graphics/surface.h"
@@ -18,21 +19,8 @@ namespace {
 constexpr int kPageW = 800, kPageH = 600;
 enum Slot { kPage = 1, kPicture = 2, kSprite = 3, kMask = 4 };
 
-// A 256x256 sprite: opaque inside a circle, a soft alpha edge, clear outside.
-uint32_t SpritePixel(int x, int y) {
-  double r = std::hypot(x - 127.5, y - 127.5);
-  int a = r < 100 ? 255 : (r > 128 ? 0 : static_cast<int>((128 - r) * 255 / 28));
-  uint32_t c = static_cast<uint32_t>((x * 7) & 0xFF) | static_cast<uint32_t>((y * 5) & 0xFF) << 8 | 0x400000u;
-  return static_cast<uint32_t>(a) << 24 | c;
-}
-
-void MakeSurface(int slot, int w, int h, uint32_t (*pixel)(int, int)) {
-  DXGLmakeSurf(slot, w, h, kSurfHeap);
-  DXGLSurf* s = DXGLSurfTable[slot];
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      reinterpret_cast<uint32_t*>(s->pixels + static_cast<ptrdiff_t>(y) * s->pitch)[x] = pixel(x, y);
-}
+using bench::MakeSurface;
+using bench::SpritePixel;
 
 void SetUpPages() {
   static bool done = false;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_surfaces.h"
 #include "core/action_map.h"
 #include "core/app.h"
 #include "core/cursor.h"
@@ -32,13 +33,7 @@ namespace {
 
 enum Slot { kBackground = 10, kStandA = 11, kStandB = 12, kTextPage = 13, kSprites = 14 };
 
-void MakeSurface(int slot, int w, int h, uint32_t (*pixel)(int, int)) {
-  DXGLmakeSurf(slot, w, h, kSurfHeap);
-  DXGLSurf* s = DXGLSurfTable[slot];
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      reinterpret_cast<uint32_t*>(s->pixels + static_cast<ptrdiff_t>(y) * s->pitch)[x] = pixel(x, y);
-}
+using bench::MakeSurface;
 
 // A standing picture: opaque body, soft alpha over 24 pixels at its sides, clear outside.
 uint32_t StandPixel(int x, int y) {
