@@ -28,6 +28,7 @@
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/process.h"
+#include "sound/ogg_player.h"
 #include "platform/window.h"
 #include "script/registers.h"
 
@@ -93,7 +94,9 @@ void QueueForDevices(const platform::InputEvent& ev) {
 }
 
 void OnLogicFrame(int64_t framesRun) {
-  // The sound of the frames run so far, 16 ms each.
+  // The sound of the frames run so far, 16 ms each, mixed only once every
+  // stream decoder has done what it can, so a run never depends on thread timing.
+  OggSettle();
   platform::GetHeadlessAudio().AdvanceToMs(static_cast<uint64_t>(framesRun) * 16);
   if (framesRun >= frame_limit) {
     // The end of the run, as Alt+F4 would end it: in this very frame.
