@@ -18,6 +18,7 @@
 #include "platform/launcher.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
+#include "platform/shift_jis.h"
 #include "platform/window.h"
 #include "saves/dialogs/dialogs.h"
 #include "script/interpreter.h"
@@ -31,7 +32,7 @@ int32_t SkipDrawInterval = 0;
 
 namespace {
 
-bool IsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsLead(uint8_t c) { return platform::IsSjisLeadByte(c); }
 bool RegValid(int32_t r) { return r >= 0 && r < kRegCount; }
 
 // ---- Application information ----

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/fonts.h"
+#include "platform/shift_jis.h"
 
 namespace platform {
 namespace {
@@ -46,7 +47,7 @@ class Codec {
   iconv_t cd_;
 };
 
-bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsLead(uint8_t b) { return IsSjisLeadByte(b); }
 
 class BoxFont final : public Font {
  public:
