@@ -11,7 +11,7 @@ set(fuzz_dir ${CMAKE_CURRENT_LIST_DIR}/fuzz)
 set(fuzz_engine_srcs
   ${PROJECT_SOURCE_DIR}/core/fbx.cpp ${PROJECT_SOURCE_DIR}/core/scrambler.cpp
   ${PROJECT_SOURCE_DIR}/core/archive.cpp ${PROJECT_SOURCE_DIR}/core/file.cpp
-  ${PROJECT_SOURCE_DIR}/platform/file_system.cpp ${PROJECT_SOURCE_DIR}/platform/clock.cpp
+  ${PROJECT_SOURCE_DIR}/platform/file_system.cpp ${PROJECT_SOURCE_DIR}/platform/text_encoding.cpp ${PROJECT_SOURCE_DIR}/platform/clock.cpp
   ${fuzz_dir}/fuzz_stubs.cc)
 set(QEX_FUZZ_SECONDS 10 CACHE STRING "How long each fuzz test runs")
 

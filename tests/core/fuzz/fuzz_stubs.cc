@@ -1,5 +1,5 @@
 // What the file layer needs from the window and the application strings, for the fuzz targets alone.
-#include "core/app_info.h"
+#include "core/system_commands.h"
 #include "core/window.h"
 
 platform::Window* MainWnd = nullptr;
