@@ -344,29 +344,23 @@ ArgCursor* CMoveRun(ArgCursor* cursor) {
 
 // Source picture and cells.
 
-ArgCursor* CDrawSurfRun(ArgCursor* cursor) {
+// (chr, surface): stores a surface slot in one of the record's surface fields,
+// marking the character changed when the slot differs.
+static ArgCursor* SetSurfaceField(ArgCursor* cursor, int32_t ChrRec::*field) {
   int32_t chr = -1, surf = 0;
   cursor = Int(cursor, &chr);
   cursor = Int(cursor, &surf);
   if (VMSeekGuard()) return cursor;
   if (ChrRec* c = ChrSprite(chr)) {
-    if (c->dstSurf != surf) c->changed = 1;
-    c->dstSurf = surf;
+    if (c->*field != surf) c->changed = 1;
+    c->*field = surf;
   }
   return cursor;
 }
 
-ArgCursor* CSurfRun(ArgCursor* cursor) {
-  int32_t chr = -1, surf = 0;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &surf);
-  if (VMSeekGuard()) return cursor;
-  if (ChrRec* c = ChrSprite(chr)) {
-    if (c->srcSurf != surf) c->changed = 1;
-    c->srcSurf = surf;
-  }
-  return cursor;
-}
+ArgCursor* CDrawSurfRun(ArgCursor* cursor) { return SetSurfaceField(cursor, &ChrRec::dstSurf); }
+
+ArgCursor* CSurfRun(ArgCursor* cursor) { return SetSurfaceField(cursor, &ChrRec::srcSurf); }
 
 ArgCursor* CSrcRun(ArgCursor* cursor) {
   int32_t chr = -1, v[4] = {0, 0, 0, 0};
