@@ -22,6 +22,7 @@
 #include "sound/mixer.h"
 #include "sound/sound_layer.h"
 #include "sound/stream_sink.h"
+#include "tests/sound/sound_folder_fixture.h"
 
 namespace {
 
@@ -136,36 +137,17 @@ struct Events {
   }
 };
 
-class OggPlayerTest : public ::testing::Test {
+class OggPlayerTest : public SoundFolderTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qex-ogg-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    FileSetBaseDir(root_.c_str());
-    FpkUnmountAll();
-    FileReset();
-    DSLlayerReset();
+    SoundFolderTest::SetUp();
     OggTableInit();
-    platform::GetHeadlessAudio().Reset();
-    platform::GetHeadlessAudio().SetCapture(true);
     for (const char* n : {"tone_short.ogg", "tone_long.ogg", "tone_six.ogg"}) Put(n, ReadData(n));
   }
   void TearDown() override {
     OggDestroyAll();
-    DSLlayerReset();
-    platform::GetHeadlessAudio().Reset();
-    FileSetBaseDir("");
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    SoundFolderTest::TearDown();
   }
-  void Put(const std::string& name, const std::vector<uint8_t>& data) {
-    const auto full = std::filesystem::path(root_) / "Sound" / name;
-    std::filesystem::create_directories(full.parent_path());
-    std::ofstream out(full, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  }
-  void Create() { ASSERT_EQ(DSLcreate(&window_, 0x800), 1); }
   // Mixes `ms` more milliseconds, letting the decoding threads settle first
   // as a headless run does each frame.
   void Run(uint64_t ms) {
@@ -183,10 +165,6 @@ class OggPlayerTest : public ::testing::Test {
     EXPECT_EQ(p->OggPlayerSetCallback(&Events::Record, events), 1);
     return p;
   }
-
-  std::string root_;
-  platform::HeadlessWindow window_;
-  uint64_t now_ms_ = 0;
 };
 
 void ExpectNear(const std::vector<int16_t>& got, size_t gotAt, const std::vector<int16_t>& want, size_t wantAt,

@@ -21,39 +21,15 @@
 #include "platform/audio.h"
 #include "platform/window.h"
 #include "sound/mixer.h"
+#include "tests/sound/sound_folder_fixture.h"
 #include "tests/sound/wave_files.h"
 
 namespace {
 
 using namespace wavetest;
 
-class SoundLayerTest : public ::testing::Test {
+class SoundLayerTest : public SoundFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qex-sound-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    FileSetBaseDir(root_.c_str());
-    FpkUnmountAll();
-    FileReset();
-    DSLlayerReset();
-    platform::GetHeadlessAudio().Reset();
-    platform::GetHeadlessAudio().SetCapture(true);
-  }
-  void TearDown() override {
-    DSLlayerReset();
-    platform::GetHeadlessAudio().Reset();
-    FileSetBaseDir("");
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  void Put(const std::string& name, const std::vector<uint8_t>& data) {
-    const auto full = std::filesystem::path(root_) / "Sound" / name;
-    std::filesystem::create_directories(full.parent_path());
-    std::ofstream out(full, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  }
-  void Create() { ASSERT_EQ(DSLcreate(&window_, 0x800), 1); }
   // A 44,100-Hz mono sound of `frames` frames, sample i = i, loaded into `channel`.
   void LoadRamp(int32_t channel, int32_t frames) {
     std::vector<int16_t> s(static_cast<size_t>(frames));
@@ -68,10 +44,6 @@ class SoundLayerTest : public ::testing::Test {
     now_ms_ += ms;
     platform::GetHeadlessAudio().AdvanceToMs(now_ms_);
   }
-
-  std::string root_;
-  platform::HeadlessWindow window_;
-  uint64_t now_ms_ = 0;
 };
 
 TEST_F(SoundLayerTest, CreateSetsThePrimaryFormatFromTheFlag) {
