@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/file.h"
+#include "files/file.h"
 #include "script/compiler.h"
 #include "script/script_cache.h"
 

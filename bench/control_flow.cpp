@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/file.h"
+#include "files/file.h"
 #include "script/interpreter.h"
 #include "script/script_cache.h"
 #include "script/tasks.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/file.h"
+#include "files/file.h"
 #include "graphics/loader.h"
 #include "graphics/surface.h"
 #include "graphics/surface_cache.h"

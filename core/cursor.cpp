@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/action_map.h"
-#include "core/byte_order.h"
-#include "core/file.h"
+#include "files/byte_order.h"
+#include "files/file.h"
 #include "core/window.h"
 #include "saves/global_save.h"
 #include "text/message_window.h"

@@ -4,11 +4,12 @@
 
 #include "core/app.h"
 #include "core/system_commands.h"
-#include "core/archive.h"
 #include "core/input_devices.h"
-#include "core/scrambler.h"
 #include "core/timer.h"
 #include "core/window.h"
+#include "files/archive.h"
+#include "files/prompt.h"
+#include "files/scrambler.h"
 #include "graphics/display.h"
 #include "platform/messages.h"
 #include "platform/process.h"
@@ -29,6 +30,11 @@ constexpr int32_t kCleanArchives = 0x2000;
 constexpr int32_t kCleanCom = 0x4000;
 constexpr int32_t kCleanAll = kCleanDisplayHooks | kCleanArchives | kCleanCom;
 
+// The file layer's questions are the main window's message boxes.
+const FilePromptIf kWindowPrompt = {
+    [](const char* text, const char* caption, uint32_t flags) { return SysMessageBox(MainWnd, text, caption, flags); },
+    [] { return AppInfoString(0); }};
+
 int32_t Finish(int32_t exitCode, int32_t cleanBits) {
   if (cleanBits & kCleanArchives) FpkUnmountAll();
   if (cleanBits & kCleanCom) platform::GetCom().Uninitialize();
@@ -47,6 +53,7 @@ int32_t ExitStatus(int32_t exitCode) { return exitCode == kExitNormal ? 0 : (exi
 int32_t WinMain(void* instance, void* previous, const char*, int32_t showCommand) {
   if (!platform::GetInstanceGuard().Acquire("QUILTOR_GAMES_CLASS") || previous) return kExitSecondInstance;
   AppInstance = instance;
+  FilePromptSet(&kWindowPrompt);
   if (platform::GetCom().Initialize() < 0) return kExitComFailed;
   if (!SysInfoInit()) return Finish(kExitSysInfoFailed, kCleanCom);
 

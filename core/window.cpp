@@ -5,7 +5,7 @@
 #include "core/app.h"
 #include "core/action_map.h"
 #include "core/cursor.h"
-#include "core/file.h"
+#include "files/file.h"
 #include "core/input_devices.h"
 #include "core/system_requests.h"
 #include "graphics/display.h"

@@ -9,8 +9,8 @@
 #include <strings.h>
 #include <thread>
 
-#include "core/file.h"
-#include "core/file_kind.h"
+#include "files/file.h"
+#include "files/file_kind.h"
 #include "graphics/picture_decode.h"
 #include "graphics/surface_cache.h"
 #include "saves/file_table.h"

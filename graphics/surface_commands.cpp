@@ -4,8 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/file.h"
-#include "core/file_kind.h"
+#include "files/file.h"
+#include "files/file_kind.h"
 #include "graphics/loader.h"
 #include "graphics/present.h"
 #include "graphics/surface.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/byte_order.h"
-#include "core/file.h"
-#include "core/scrambler.h"
+#include "files/byte_order.h"
+#include "files/file.h"
+#include "files/scrambler.h"
 #include "saves/save_slots.h"
 #include "script/interpreter.h"
 #include "script/registers.h"

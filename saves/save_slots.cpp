@@ -7,9 +7,9 @@
 #include <ctime>
 #include <string>
 
-#include "core/byte_order.h"
-#include "core/file.h"
-#include "core/scrambler.h"
+#include "files/byte_order.h"
+#include "files/file.h"
+#include "files/scrambler.h"
 #include "platform/file_system.h"
 #include "platform/shift_jis.h"
 #include "saves/global_save.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "core/app.h"
-#include "core/file.h"
-#include "core/file_kind.h"
+#include "files/file.h"
+#include "files/file_kind.h"
 #include "core/window.h"
 #include "platform/shift_jis.h"
 #include "script/command_table.h"

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/file.h"
-#include "core/file_kind.h"
+#include "files/file.h"
+#include "files/file_kind.h"
 #include "platform/shift_jis.h"
 #include "script/command_table.h"
 #include "script/compiler.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/app.h"
-#include "core/file.h"
-#include "core/file_kind.h"
+#include "files/file.h"
+#include "files/file_kind.h"
 #include "core/timer.h"
 #include "script/interpreter.h"
 #include "script/jumps.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/file.h"
-#include "core/scrambler.h"
+#include "files/file.h"
+#include "files/scrambler.h"
 #include "platform/audio.h"
 #include "sound/mixer.h"
 #include "sound/sound_layer.h"

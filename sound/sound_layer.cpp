@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/file.h"
+#include "files/file.h"
 #include "platform/audio.h"
 #include "sound/mixer.h"
 #include "sound/spectrum.h"

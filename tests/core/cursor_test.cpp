@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/file.h"
+#include "files/file.h"
 #include "saves/global_save.h"
 #include "tests/core/input_fixture.h"
 

@@ -15,7 +15,7 @@
 #include "core/action_map.h"
 #include "core/app.h"
 #include "core/cursor.h"
-#include "core/file.h"
+#include "files/file.h"
 #include "core/input_devices.h"
 #include "core/system_requests.h"
 #include "core/window.h"

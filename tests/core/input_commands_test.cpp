@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/file.h"
+#include "files/file.h"
 #include "saves/gui_input.h"
 #include "script/script_cache.h"
 #include "tests/script/qvx_writer.h"

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/file.h"
+#include "files/archive.h"
+#include "files/file.h"
 #include "graphics/display.h"
 #include "graphics/loader.h"
 #include "graphics/surface.h"

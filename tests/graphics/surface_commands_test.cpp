@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/file.h"
+#include "files/archive.h"
+#include "files/file.h"
 #include "saves/file_table.h"
 
 #include "graphics/loader.h"

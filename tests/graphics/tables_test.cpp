@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/file.h"
+#include "files/archive.h"
+#include "files/file.h"
 #include "graphics/tables.h"
 #include "platform/message_box.h"
 #include "script/registers.h"

@@ -2,7 +2,7 @@
 // memory alone, bounds, writes only when enabled and only on change.
 #include "saves/global_save.h"
 
-#include "core/scrambler.h"
+#include "files/scrambler.h"
 #include "tests/saves/save_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "saves/skip.h"
 #include "script/registers.h"
 #include "script/tasks.h"
-#include "tests/core/file_test_support.h"
+#include "tests/files/file_test_support.h"
 #include "tests/script/operand_cells.h"
 
 class SaveTest : public GameFolderTest {

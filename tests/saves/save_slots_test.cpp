@@ -2,7 +2,7 @@
 // the quick slot, register copies and the patch of a stored file.
 #include "saves/save_slots.h"
 
-#include "core/scrambler.h"
+#include "files/scrambler.h"
 #include "tests/saves/save_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/file.h"
-#include "core/scrambler.h"
+#include "files/file.h"
+#include "files/scrambler.h"
 #include "saves/global_save.h"
 #include "saves/save_slots.h"
 #include "tests/headless_run.h"

@@ -245,7 +245,7 @@ TEST_F(RegisterCommands, RegCalc) {
 
 }  // namespace
 
-#include "tests/core/file_test_support.h"
+#include "tests/files/file_test_support.h"
 
 namespace {
 

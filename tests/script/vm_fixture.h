@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/file.h"
+#include "files/file.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/registers.h"

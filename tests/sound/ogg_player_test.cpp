@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/file.h"
+#include "files/archive.h"
+#include "files/file.h"
 #include "platform/audio.h"
 #include "platform/window.h"
 #include "sound/mixer.h"

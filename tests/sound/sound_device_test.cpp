@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/file.h"
+#include "files/archive.h"
+#include "files/file.h"
 #include "platform/audio.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/window.h"

@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/file.h"
+#include "files/archive.h"
+#include "files/file.h"
 #include "platform/audio.h"
 #include "platform/window.h"
 #include "sound/sound_layer.h"

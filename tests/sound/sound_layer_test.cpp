@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/file.h"
+#include "files/archive.h"
+#include "files/file.h"
 #include "platform/audio.h"
 #include "platform/window.h"
 #include "sound/mixer.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/scrambler.h"
+#include "files/archive.h"
+#include "files/scrambler.h"
 
 struct FpkWriterEntry {
   std::string name;           // at most 12 bytes; *.fpk holds an archive image

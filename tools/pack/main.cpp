@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/fbx.h"
-#include "core/file.h"
-#include "core/scrambler.h"
+#include "files/archive.h"
+#include "files/fbx.h"
+#include "files/file.h"
+#include "files/scrambler.h"
 #include "platform/file_system.h"
 #include "platform/text_encoding.h"
 #include "tools/pack/fpk_writer.h"

@@ -1,13 +1,13 @@
-#include "core/scrambler.h"
+#include "files/scrambler.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "core/byte_order.h"
-#include "core/file.h"
-#include "core/scrambler_keys.h"
+#include "files/byte_order.h"
+#include "files/file.h"
+#include "files/scrambler_keys.h"
 #include "platform/clock.h"
 
 static_assert(kScrambleShift >= 1 && kScrambleShift <= 31, "the shift count must be 1-31");

@@ -1,4 +1,4 @@
-#include "core/file.h"
+#include "files/file.h"
 
 #include <malloc.h>
 
@@ -7,11 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/system_commands.h"
-#include "core/archive.h"
-#include "core/fbx.h"
-#include "core/scrambler.h"
-#include "core/window.h"
+#include "files/archive.h"
+#include "files/fbx.h"
+#include "files/prompt.h"
+#include "files/scrambler.h"
 #include "platform/file_system.h"
 #include "platform/shift_jis.h"
 #include "platform/text_encoding.h"
@@ -84,7 +83,7 @@ void ShowOpenFailure(const char* name) {
   char text[kFileNameMax + 32];
   std::snprintf(text, sizeof(text), "Cannot open file '%s'", name);
   // Retry and Cancel both end the search: no caller repeats a read.
-  if (SysMessageBox(MainWnd, text, AppInfoString(0), MB_RETRYCANCEL) == IDCANCEL) FileLastError = kFileErrorCancelled;
+  if (FilePromptAsk(text, nullptr, MB_RETRYCANCEL) == IDCANCEL) FileLastError = kFileErrorCancelled;
 }
 
 bool OpenInternal(const char* name, int searchArchives, int passes, int showBox, OpenedFile* out) {
@@ -487,7 +486,7 @@ namespace {
 bool AskDelete(const char* utf8Question) {
   std::string text;
   platform::Utf8ToSjis(utf8Question, &text);
-  return SysMessageBox(MainWnd, text.c_str(), "QEX", kBoxDeleteQuestion) == IDYES;
+  return FilePromptAsk(text.c_str(), "QEX", kBoxDeleteQuestion) == IDYES;
 }
 
 }  // namespace
@@ -512,7 +511,7 @@ int FileDeleteAsk(const char* path, uint32_t flags) {
   if (!ok && (flags & 0x20000000)) {
     std::string text;
     platform::Utf8ToSjis("削除に失敗しました", &text);
-    SysMessageBox(MainWnd, text.c_str(), "QEX", kBoxDeleteFailed);
+    FilePromptAsk(text.c_str(), "QEX", kBoxDeleteFailed);
   }
   return ok ? 1 : 0;
 }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/file.h"
-#include "core/scrambler.h"
+#include "files/archive.h"
+#include "files/file.h"
+#include "files/scrambler.h"
 #include "tools/pack/fpk_writer.h"
 
 class GameFolderTest : public ::testing::Test {

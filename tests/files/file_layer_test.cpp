@@ -1,4 +1,4 @@
-#include "core/file.h"
+#include "files/file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/fbx.h"
+#include "files/fbx.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
-#include "tests/core/file_test_support.h"
+#include "tests/files/file_test_support.h"
 
 namespace {
 

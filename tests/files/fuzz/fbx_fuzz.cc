@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/fbx.h"
+#include "files/fbx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

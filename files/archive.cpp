@@ -1,9 +1,9 @@
-#include "core/archive.h"
+#include "files/archive.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "core/byte_order.h"
+#include "files/byte_order.h"
 #include "platform/file_system.h"
 
 namespace {

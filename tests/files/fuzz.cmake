@@ -9,10 +9,10 @@ endif()
 set(fuzz_dir ${CMAKE_CURRENT_LIST_DIR}/fuzz)
 # The engine sources are compiled into each target so that they carry the fuzzer's coverage.
 set(fuzz_engine_srcs
-  ${PROJECT_SOURCE_DIR}/core/fbx.cpp ${PROJECT_SOURCE_DIR}/core/scrambler.cpp
-  ${PROJECT_SOURCE_DIR}/core/archive.cpp ${PROJECT_SOURCE_DIR}/core/file.cpp
+  ${PROJECT_SOURCE_DIR}/files/fbx.cpp ${PROJECT_SOURCE_DIR}/files/scrambler.cpp
+  ${PROJECT_SOURCE_DIR}/files/archive.cpp ${PROJECT_SOURCE_DIR}/files/file.cpp ${PROJECT_SOURCE_DIR}/files/prompt.cpp
   ${PROJECT_SOURCE_DIR}/platform/file_system.cpp ${PROJECT_SOURCE_DIR}/platform/text_encoding.cpp ${PROJECT_SOURCE_DIR}/platform/clock.cpp
-  ${fuzz_dir}/fuzz_stubs.cc)
+  ${PROJECT_SOURCE_DIR}/platform/message_box.cpp)
 set(QEX_FUZZ_SECONDS 10 CACHE STRING "How long each fuzz test runs")
 
 add_custom_target(fuzz_targets)

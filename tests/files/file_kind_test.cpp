@@ -1,4 +1,4 @@
-#include "core/file_kind.h"
+#include "files/file_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "tests/core/file_test_support.h"
+#include "tests/files/file_test_support.h"
 
 namespace {
 

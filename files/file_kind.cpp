@@ -1,9 +1,9 @@
-#include "core/file_kind.h"
+#include "files/file_kind.h"
 
 #include <cstring>
 #include <string>
 
-#include "core/file.h"
+#include "files/file.h"
 #include "platform/file_system.h"
 #include "platform/shift_jis.h"
 #include "platform/text_encoding.h"

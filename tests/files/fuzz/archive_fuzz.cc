@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/archive.h"
-#include "core/file.h"
-#include "core/scrambler.h"
-#include "tests/core/fuzz/fuzz_support.h"
+#include "files/archive.h"
+#include "files/file.h"
+#include "files/scrambler.h"
+#include "tests/files/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static MemoryFileSystem fs;

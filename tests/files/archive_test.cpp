@@ -1,11 +1,11 @@
-#include "core/archive.h"
+#include "files/archive.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "core/fbx.h"
-#include "tests/core/file_test_support.h"
+#include "files/fbx.h"
+#include "tests/files/file_test_support.h"
 
 namespace {
 

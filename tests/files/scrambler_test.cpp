@@ -1,4 +1,4 @@
-#include "core/scrambler.h"
+#include "files/scrambler.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/scrambler_keys.h"
+#include "files/scrambler_keys.h"
 
 namespace {
 

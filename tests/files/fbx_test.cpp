@@ -1,4 +1,4 @@
-#include "core/fbx.h"
+#include "files/fbx.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "core/fbx.h"
+#include "files/fbx.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "core/byte_order.h"
+#include "files/byte_order.h"
 
 thread_local FbxDecodeState FbxState;
 

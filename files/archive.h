@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/file.h"
+#include "files/file.h"
 
 constexpr int kFpkSlotCount = 64;
 constexpr uint32_t kFpkHeaderMin = 21;   // the fixed fields and at least the prefix's 0
