@@ -138,8 +138,6 @@ float Ratio(int32_t num, int32_t den) { return static_cast<float>(num) / static_
 
 }  // namespace
 
-ChrRec* ChrSprite(int32_t chr) { return chr >= 0 && chr < kChrMain ? ChrTable[chr] : nullptr; }
-
 int32_t ClipRectSlot(int32_t chr, const DXGLRect& rect) {
   int32_t index = -1;
   for (int32_t i = 0; i < ClipRectCount; ++i) {

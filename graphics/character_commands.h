@@ -18,10 +18,6 @@ extern int32_t ClipRectCount;
 // stored in the character's clipIndex when the character exists.
 int32_t ClipRectSlot(int32_t chr, const DXGLRect& rect);
 
-// The record of a script character 0-1499 (1500, the main task, is never a
-// sprite), or null.
-ChrRec* ChrSprite(int32_t chr);
-
 ArgCursor* CInitRun(ArgCursor* cursor);
 ArgCursor* CChkRun(ArgCursor* cursor);
 ArgCursor* CAChkRun(ArgCursor* cursor);

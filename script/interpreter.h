@@ -40,6 +40,29 @@ ArgCursor* VMgetInt(ArgCursor* cursor, int32_t* value);
 // A string operand's text, or string register n for a number n; cut to size - 1 bytes.
 ArgCursor* VMgetStr(ArgCursor* cursor, char* buffer, int size);
 ArgCursor* VMgetRaw(ArgCursor* cursor, VMInsn* cell);
+
+// The one operand reader of the run handlers: reads the next operands in
+// order into the places given, an int32_t* taking an integer and a VMStrArg a
+// string. A place's value before the call is its operand's default: an
+// omitted operand leaves it as it was.
+//   int32_t chr = -1, x = 0, y = 0;
+//   cursor = VMgetArgs(cursor, &chr, &x, &y);
+struct VMStrArg {
+  char* buffer;
+  int size;
+};
+inline ArgCursor* VMgetArg(ArgCursor* cursor, int32_t* value) { return VMgetInt(cursor, value); }
+inline ArgCursor* VMgetArg(ArgCursor* cursor, VMStrArg text) { return VMgetStr(cursor, text.buffer, text.size); }
+template <typename... Places>
+ArgCursor* VMgetArgs(ArgCursor* cursor, Places... places) {
+  ((cursor = VMgetArg(cursor, places)), ...);
+  return cursor;
+}
+// n integer operands into v[0..n-1], each keeping its preset when omitted.
+inline ArgCursor* VMgetInts(ArgCursor* cursor, int32_t* v, int n) {
+  for (int i = 0; i < n; ++i) cursor = VMgetInt(cursor, &v[i]);
+  return cursor;
+}
 ArgCursor* VMpushInt(ArgCursor* cursor, int32_t value);
 ArgCursor* VMpushRegRef(ArgCursor* cursor, int32_t n);
 ArgCursor* VMpushLocalRef(ArgCursor* cursor, int32_t n);

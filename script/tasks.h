@@ -72,6 +72,10 @@ static_assert(offsetof(ChrRec, followChr) == 61 * 4);
 
 extern ChrRec* ChrTable[kChrCount];  // null = no record
 
+// The guarded character lookup of the run handlers: a drawable character's
+// record (0-1499), or null for a number outside the table or a free record.
+inline ChrRec* ChrSprite(int32_t chr) { return chr >= 0 && chr < kChrMain ? ChrTable[chr] : nullptr; }
+
 extern int32_t RunList[kRunListMax];  // character numbers, in start order
 extern int32_t RunListCount;
 
