@@ -203,6 +203,8 @@ ArgCursor* MakeCommon(ArgCursor* cursor, bool withPriority) {
   cursor = Int(cursor, &chr);
   for (int i = 0; i < (withPriority ? 9 : 8); ++i) cursor = Int(cursor, &v[i]);
   if (VMSeekGuard() || chr < 0 || chr >= kChrMain) return cursor;
+  // Making the running task's own record anew frees the old one, task and all.
+  if (chr == CurTaskChr) VMStatus |= kVMEnded;
   ChrRec* c = ChrAlloc(chr);
   if (!c) return cursor;
   c->srcSurf = v[0];

@@ -185,7 +185,11 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
       if (n > VMOpStack.count) n = VMOpStack.count;
       VMOpStack.count -= n;
       ArgCursor cursor{0, static_cast<uint8_t>(n), cmd.opcode, cmd.value};
+      const ChrRec* self = CurChr;
       rec.run(&cursor);
+      // A task whose record the statement freed has nothing left to wait on:
+      // going on would run it again and again inside this frame.
+      if (self && !CurChr) VMStatus |= EndTask();
     }
     if (VMStatus & kVMJump) {
       pos = VMJumpPc;

@@ -79,4 +79,25 @@ inline std::string RegString(const std::vector<int32_t>& regs, int n) {
   return std::string(p, strnlen(p, (regs.size() - n) * 4));
 }
 
+// Writes a file of the game (a script source, a picture...) from bytes,
+// its folders made as needed.
+inline void WriteFile(const fs::path& game, const fs::path& name, const std::string& bytes) {
+  fs::create_directories((game / name).parent_path());
+  std::ofstream(game / name, std::ios::binary) << bytes;
+}
+
+// Run() for a test of a fault that may hang the engine inside a frame: the
+// run is killed after `seconds` (the shell then reports status 124).
+inline std::vector<int32_t> RunForRegsWithin(const fs::path& game, int frames, int seconds,
+                                             const std::string& options = "") {
+  const fs::path regs = game / "regs.bin";
+  fs::remove(regs);
+  std::string command = "timeout " + std::to_string(seconds) + " " + kHeadless.string() + " --frames " +
+                        std::to_string(frames) + " --regs " + regs.string();
+  if (!options.empty()) command += " " + options;
+  command += " " + game.string() + " > " + (game / "out.txt").string() + " 2>&1";
+  std::system(command.c_str());
+  return ReadRegs(game);
+}
+
 }  // namespace headless

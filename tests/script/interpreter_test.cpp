@@ -264,6 +264,32 @@ TEST_F(InterpreterRun, RunningPastTheEndEndsTheTask) {
   EXPECT_EQ(status, kVMEnded);
 }
 
+// A statement that frees the running task's own record ends the task, even
+// when its handler says nothing of it: a wait would find no record and the
+// jump back would run the task for ever inside one frame.
+ArgCursor* FreeOwnRecord(ArgCursor* c) {
+  ChrFree(CurTask);
+  if (++Calls > 3) VMStatus |= kVMFatal;  // the fault: still running
+  return c;
+}
+
+TEST_F(InterpreterRun, TaskWhoseRecordIsFreedEnds) {
+  QvxWriter w;
+  w.Add({Cmd(kProbe, 0), End()});         // cells 1-2
+  w.Add({Int(1), Cmd(kJump, 1), End()});  // cells 3-5: back to cell 1
+  ASSERT_NE(Load(w), 0);
+  CmdBindRun("DebugS", FreeOwnRecord);
+  ASSERT_NE(ChrAlloc(4), nullptr);
+  ChrStartScript(4, "run", 1);
+  CurTask = 4;
+  CurChr = ChrTable[4];
+  uint32_t status = 0;
+  VMrun(1, &status);
+  EXPECT_EQ(status, kVMEnded);
+  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(RunListCount, 0);
+}
+
 TEST_F(InterpreterRun, OperandsMissingFromTheStackReadAsMissing) {
   QvxWriter w;
   w.Add({Cmd(kProbe, 1), End()});  // a command given one operand but none pushed
