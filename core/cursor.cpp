@@ -131,34 +131,44 @@ bool ReadAni(const uint8_t* p, size_t size, platform::CursorPicture* out) {
   bool have_header = false;
   std::vector<int> seq, rates;
   std::vector<platform::CursorImage> images;
-  auto walk = [&](auto&& self, size_t at, size_t stop, bool in_frames) -> bool {
+  // The format nests one level: the frame list holds the icons. A list met
+  // inside it is stepped over, so no file can drive the walk deeper.
+  auto walk_frames = [&](size_t at, size_t stop) -> bool {
     while (at + 8 <= stop) {
       const uint8_t* c = p + at;
       size_t length = LoadLe32(c + 4);
       if (length > stop - at - 8) return false;
-      const uint8_t* body = c + 8;
-      if (std::memcmp(c, "anih", 4) == 0 && length >= 36) {
-        frames = LoadLe32(body + 4);
-        steps = LoadLe32(body + 8);
-        rate = LoadLe32(body + 28);
-        flags = LoadLe32(body + 32);
-        have_header = true;
-      } else if (std::memcmp(c, "rate", 4) == 0) {
-        for (size_t i = 0; i + 4 <= length; i += 4) rates.push_back(static_cast<int>(LoadLe32(body + i)));
-      } else if (std::memcmp(c, "seq ", 4) == 0) {
-        for (size_t i = 0; i + 4 <= length; i += 4) seq.push_back(static_cast<int>(LoadLe32(body + i)));
-      } else if (std::memcmp(c, "LIST", 4) == 0 && length >= 4 && std::memcmp(body, "fram", 4) == 0) {
-        if (!self(self, at + 12, at + 8 + length, true)) return false;
-      } else if (in_frames && std::memcmp(c, "icon", 4) == 0) {
+      if (std::memcmp(c, "icon", 4) == 0) {
         platform::CursorImage image;
-        if (!ReadIconDir(body, length, &image)) return false;
+        if (!ReadIconDir(c + 8, length, &image)) return false;
         images.push_back(std::move(image));
       }
       at += 8 + length + (length & 1);
     }
     return true;
   };
-  if (!walk(walk, 12, end, false) || !have_header || images.empty()) return false;
+  size_t at = 12;
+  while (at + 8 <= end) {
+    const uint8_t* c = p + at;
+    size_t length = LoadLe32(c + 4);
+    if (length > end - at - 8) return false;
+    const uint8_t* body = c + 8;
+    if (std::memcmp(c, "anih", 4) == 0 && length >= 36) {
+      frames = LoadLe32(body + 4);
+      steps = LoadLe32(body + 8);
+      rate = LoadLe32(body + 28);
+      flags = LoadLe32(body + 32);
+      have_header = true;
+    } else if (std::memcmp(c, "rate", 4) == 0) {
+      for (size_t i = 0; i + 4 <= length; i += 4) rates.push_back(static_cast<int>(LoadLe32(body + i)));
+    } else if (std::memcmp(c, "seq ", 4) == 0) {
+      for (size_t i = 0; i + 4 <= length; i += 4) seq.push_back(static_cast<int>(LoadLe32(body + i)));
+    } else if (std::memcmp(c, "LIST", 4) == 0 && length >= 4 && std::memcmp(body, "fram", 4) == 0) {
+      if (!walk_frames(at + 12, at + 8 + length)) return false;
+    }
+    at += 8 + length + (length & 1);
+  }
+  if (!have_header || images.empty()) return false;
   if (!(flags & 1)) return false;  // raw bitmap frames are not used by cursor files we know
   if (frames == 0 || frames > images.size()) frames = static_cast<uint32_t>(images.size());
   if (steps == 0 || steps > 4096) steps = frames;

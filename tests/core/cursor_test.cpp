@@ -9,6 +9,7 @@
 #include "files/file.h"
 #include "saves/global_save.h"
 #include "tests/core/input_fixture.h"
+#include "tests/headless_run.h"
 
 namespace {
 
@@ -137,6 +138,40 @@ TEST_F(CursorTest, RejectsDamagedFiles) {
   std::vector<uint8_t> a = TinyAni();
   a.resize(a.size() - 30);
   EXPECT_FALSE(CurReadFile(a.data(), a.size(), &p));
+}
+
+// RIFF ACON holding `depth` frame lists, each inside the one before.
+std::vector<uint8_t> NestedAni(int depth) {
+  std::vector<uint8_t> f = {'R', 'I', 'F', 'F'};
+  Put32(f, 4 + 12u * depth);
+  f.insert(f.end(), {'A', 'C', 'O', 'N'});
+  for (int i = 0; i < depth; ++i) {
+    f.insert(f.end(), {'L', 'I', 'S', 'T'});
+    Put32(f, 4 + 12u * (depth - 1 - i));
+    f.insert(f.end(), {'f', 'r', 'a', 'm'});
+  }
+  return f;
+}
+
+TEST_F(CursorTest, NestedFrameListsAreNotFollowed) {
+  platform::CursorPicture p;
+  std::vector<uint8_t> f = NestedAni(100000);  // 1.2 MB
+  EXPECT_FALSE(CurReadFile(f.data(), f.size(), &p));
+}
+
+// The same file through a script: the engine reads it as a cursor and goes on.
+TEST(CursorEndToEnd, DeeplyNestedCursorFileIsRefused) {
+  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
+  const fs::path game = headless::MakeGame("qex_cursor_e2e");
+  const std::vector<uint8_t> f = NestedAni(100000);
+  headless::WriteFile(game, "Cursor/deep.ovl", std::string(f.begin(), f.end()));
+  headless::WriteFile(game, "Script/_system.qvs",
+                      ":Main\n@100 = 1\nMouse 1, \"deep\"\n@101 = 1\n:Idle\nWait 1\nJump \"Idle\"\n");
+  const std::vector<int32_t> reg = headless::RunForRegsWithin(game, 3, 60);
+  ASSERT_EQ(reg.size(), 5000u) << headless::ReadText(game / "out.txt");
+  EXPECT_EQ(reg[100], 1);
+  EXPECT_EQ(reg[101], 1);
+  fs::remove_all(game);
 }
 
 TEST_F(CursorTest, SearchOrderAndExtensionRule) {
