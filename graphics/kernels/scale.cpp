@@ -170,10 +170,12 @@ int32_t BltFxMulti(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, cons
   const ChrRec saved = *chr;
   const int32_t originX = chr->originX, originY = chr->originY;
   const int32_t srcW = chr->srcW, srcH = chr->srcH;
-  for (int64_t e = firstEntry; e < int64_t{firstEntry} + count; ++e) {
-    // Only entries that lie wholly inside the table's block are read.
-    if (e < 0) continue;
-    if ((e + 1) * kEntryBytes > int64_t{slot.byteSize}) break;
+  // Only entries that lie wholly inside the table's block are walked: a range
+  // reaching far before or past it must not cost a step per missing entry.
+  const int64_t entries = int64_t{slot.byteSize} / kEntryBytes;
+  const int64_t first = std::max<int64_t>(firstEntry, 0);
+  const int64_t last = std::min<int64_t>(int64_t{firstEntry} + count, entries);
+  for (int64_t e = first; e < last; ++e) {
     float f[kEntryFloats];
     std::memcpy(f, slot.block + e * kEntryBytes, sizeof f);
     if (std::signbit(f[0])) continue;
