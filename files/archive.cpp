@@ -35,6 +35,22 @@ int FpkCompareNames(const char* a, const char* b) {
   }
 }
 
+bool FpkSameName(const char* a, const char* b) {
+  for (size_t i = 0;; ++i) {
+    uint8_t x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[i]);
+    if (x != y) {
+      if (x >= 'A' && x <= 'Z') x = static_cast<uint8_t>(x + 32);
+      if (y >= 'A' && y <= 'Z') y = static_cast<uint8_t>(y + 32);
+      if (x != y) return false;
+    }
+    if (x == 0) return true;
+    if (((x >= 0x81 && x <= 0x9F) || (x >= 0xE0 && x <= 0xFC)) && a[i + 1] != 0) {
+      ++i;
+      if (a[i] != b[i]) return false;
+    }
+  }
+}
+
 void FpkUnmount(int slot) {
   if (slot < 0 || slot >= kFpkSlotCount) return;
   std::free(slots[slot].index);
@@ -198,8 +214,17 @@ int FpkFindA(const char* path, uint32_t* outEntry, int slot) {
     mid = lo + (hi - lo) / 2;
   }
   if (compare_at(mid) != 0) return 0;
-  if (outEntry) *outEntry = mid;
-  return 1;
+  // The order folds trail bytes too, so names that differ only in a
+  // double-byte character sit side by side: pick the one that is the path.
+  uint32_t first = mid;
+  while (first > 0 && compare_at(first - 1) == 0) --first;
+  for (uint32_t i = first; i < s.count && compare_at(i) == 0; ++i) {
+    if (FpkSameName(candidate, path)) {
+      if (outEntry) *outEntry = i;
+      return 1;
+    }
+  }
+  return 0;
 }
 
 int FpkFindW(const char16_t* path, uint32_t* outEntry, int slot) {

@@ -59,3 +59,6 @@ inline int FpkFind(const char* path, uint32_t* outEntry, int slot) { return FpkF
 const FpkSlot* FpkGetSlot(int slot);  // the slot (read only), or nullptr outside 0-63
 // Compares two 0-terminated names as the index is sorted: bytes unsigned, A-Z as a-z.
 int FpkCompareNames(const char* a, const char* b);
+// Whether two names are the same file: ASCII letters in any case, double-byte
+// characters byte for byte (their trail bytes are not letters).
+bool FpkSameName(const char* a, const char* b);

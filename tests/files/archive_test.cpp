@@ -75,6 +75,27 @@ TEST_F(ArchiveTest, LookupFoldsAsciiLettersButNotDoubleByteCharacters) {
   for (const auto& c : cases) EXPECT_EQ(FpkFindA(c.path, &entry, 0), c.found) << c.path;
 }
 
+// Trail bytes 0x41-0x5A sort as letters: names that differ there lie side by
+// side in the index, and each path finds its own entry.
+TEST_F(ArchiveTest, TrailBytesThatSortAsLettersStayApart) {
+  PutArchive("ZAVU_Sys.fpk", "Graph\\", {{"\x83\x41.png", Bytes("a"), false}, {"\x83\x61.png", Bytes("di"), false},
+                                        {"\x83\x61.pnh", Bytes("x"), false}, {"A\x83\x5A", Bytes("y"), false}});
+  ASSERT_EQ(FpkMount("ZAVU_Sys.fpk", 0, 0), 1);
+  const struct {
+    const char* path;
+    const char* name;  // the entry found, or nullptr
+  } cases[] = {{"Graph\\\x83\x41.png", "\x83\x41.png"}, {"Graph\\\x83\x61.PNG", "\x83\x61.png"},
+               {"Graph\\\x83\x61.pnh", "\x83\x61.pnh"}, {"Graph\\a\x83\x5A", "A\x83\x5A"},
+               {"Graph\\a\x83\x7A", nullptr},          {"Graph\\\x83\x42.png", nullptr}};
+  for (const auto& c : cases) {
+    uint32_t entry = 99;
+    ASSERT_EQ(FpkFindA(c.path, &entry, 0), c.name ? 1 : 0) << c.path;
+    if (c.name) EXPECT_EQ(std::string(FpkGetSlot(0)->index[entry].name, strnlen(FpkGetSlot(0)->index[entry].name, 12)), c.name);
+  }
+  EXPECT_TRUE(FpkSameName("Graph\\Bg\x83\x41", "graph\\bG\x83\x41"));
+  EXPECT_FALSE(FpkSameName("Graph\\\x83\x41", "Graph\\\x83\x61"));
+}
+
 TEST_F(ArchiveTest, ScrambledAndFbxEntriesAreDeliveredPlain) {
   std::string text = "a picture's bytes, a picture's bytes, a picture's bytes";
   uint8_t* packed = nullptr;

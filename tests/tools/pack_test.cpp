@@ -76,6 +76,18 @@ TEST_F(PackTool, CreateAndExtractRoundTrip) {
   EXPECT_NE(listing.find("secret.dat   flags 1"), std::string::npos) << listing;
 }
 
+// ア and ヂ are 0x83 0x41 and 0x83 0x61 in Shift-JIS: two names, though the
+// trail bytes differ only as a letter's case would.
+TEST_F(PackTool, NamesDifferingInADoubleByteCharacterAreTwoEntries) {
+  Put("\u30A2.png", "a");
+  Put("\u30C2.png", "di");
+  ASSERT_EQ(Pack("create k.fpk '\u30A2.png' '\u30C2.png'"), 0) << Get("stderr.txt");
+  for (const char* name : {"\u30A2.png", "\u30C2.png"}) {
+    ASSERT_EQ(Pack(std::string("extract k.fpk '") + name + "' got"), 0) << name << Get("stderr.txt");
+    EXPECT_EQ(Get("got"), Get(name)) << name;
+  }
+}
+
 TEST_F(PackTool, ScrambleAndUnscramble) {
   Put("save.dat", "a save file's bytes");
   ASSERT_EQ(Pack("scramble save.dat save.scr"), 0);
@@ -103,12 +115,14 @@ TEST_F(PackTool, FailuresEndWithAMessage) {
       "create x.fpk --scramble b.txt a.txt",
       "create x.fpk a_name_too_long.txt",
       "create x.fpk a.txt a.txt",
+      "create x.fpk a.txt A.TXT",        // one name in two cases
       "create x.fpk fake.fpk",
       "create x.fpk .",
       "fbx missing.bin x.fbx",
       "frobnicate",
   };
   Put("a_name_too_long.txt", "x");
+  Put("A.TXT", "y");
   Put("fake.fpk", "not an archive");
   for (const char* args : failing) {
     int rc = Pack(args);

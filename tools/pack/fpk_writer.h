@@ -38,7 +38,12 @@ inline bool FpkBuildImage(const std::string& prefix, std::vector<FpkWriterEntry>
     return FpkCompareNames(a.name.c_str(), b.name.c_str()) < 0;
   });
   for (size_t i = 1; i < entries.size(); ++i) {
-    if (FpkCompareNames(entries[i - 1].name.c_str(), entries[i].name.c_str()) == 0) {
+    // Names that sort alike but differ in a double-byte character are two
+    // files; the lookup tells them apart.
+    bool shared = false;
+    for (size_t j = i; j-- > 0 && FpkCompareNames(entries[j].name.c_str(), entries[i].name.c_str()) == 0;)
+      shared |= FpkSameName(entries[j].name.c_str(), entries[i].name.c_str());
+    if (shared) {
       *error = "two entries share the name '" + entries[i].name + "' (letter case does not count)";
       return false;
     }

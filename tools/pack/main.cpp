@@ -106,12 +106,12 @@ int Create(const std::vector<std::string>& args) {
       return Fail(file + " is named *.fpk but is not an archive (such entries are mounted as inner archives)");
     if (entry.data.size() > 0xFFFFFFF0u) return Fail("too large: " + file);
     for (const std::string& s : scramble)
-      if (FpkCompareNames(s.c_str(), entry.name.c_str()) == 0) entry.scramble = true;
+      if (FpkSameName(s.c_str(), entry.name.c_str())) entry.scramble = true;
     entries.push_back(std::move(entry));
   }
   for (const std::string& s : scramble) {
     bool known = false;
-    for (const FpkWriterEntry& e : entries) known |= FpkCompareNames(s.c_str(), e.name.c_str()) == 0;
+    for (const FpkWriterEntry& e : entries) known |= FpkSameName(s.c_str(), e.name.c_str());
     if (!known) return Fail("--scramble names no entry: " + ToUtf8(s));
   }
   std::vector<uint8_t> image;
