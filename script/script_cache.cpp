@@ -257,8 +257,11 @@ int ScrSlotFind(const char* name) {
   if (!name) return 0;
   char want[kScrNameMax];
   CutLastDot(want, name);
+  // The whole path the script was loaded by: "sub\x" and "x" are two scripts.
+  char have[kScrNameMax];
   for (int i = 0; i < kScrSlotCount && ScrCacheMru[i]; ++i) {
-    if (SameName(Slots[ScrCacheMru[i]].fileName, want)) return -ScrCacheMru[i];
+    CutLastDot(have, Slots[ScrCacheMru[i]].loadedName);
+    if (SameName(have, want)) return -ScrCacheMru[i];
   }
   return 0;
 }
@@ -274,9 +277,10 @@ int ScrSlotRegister(int id, const char* name) {
   }
   if (!n) return 0;
   ScrSlot& s = Slots[n];
-  char want[kScrNameMax];
+  char want[kScrNameMax], have[kScrNameMax];
   CutLastDot(want, name);
-  if (!SameName(s.fileName, want)) {
+  CutLastDot(have, s.loadedName);
+  if (!s.fileName[0] || !SameName(have, want)) {
     SlotFileName(s.fileName, name);
     std::strncpy(s.loadedName, name, kScrNameMax - 1);
     s.loadedName[kScrNameMax - 1] = '\0';

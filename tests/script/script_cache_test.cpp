@@ -92,6 +92,24 @@ TEST_F(ScriptCache, FindsIgnoreCaseAndExtension) {
   EXPECT_EQ(ScrLoad("ALPHA"), a);  // a hit, not a second copy
 }
 
+// A script loaded through a folder is found again by that path, and a
+// script of the same file name in another folder is another script.
+TEST_F(ScriptCache, FindsByThePathTheScriptWasLoadedBy) {
+  WriteSmall("x");
+  std::filesystem::create_directories(dir_ + "/ScrBin/sub");
+  WriteSmall("sub/x");
+  int sub = ScrLoad("sub\\x.qvs");
+  ASSERT_NE(sub, 0);
+  EXPECT_EQ(ScrSlotFind("SUB\\X"), sub);
+  EXPECT_EQ(ScrSlotFind("x"), 0);
+  EXPECT_EQ(ScrLoad("sub\\x.qvs"), sub);  // a hit, not a second copy
+  int top = ScrLoad("x.qvs");
+  ASSERT_NE(top, 0);
+  EXPECT_NE(top, sub);
+  EXPECT_EQ(ScrSlotFind("x"), top);
+  EXPECT_EQ(ScrSlotFind("sub\\x"), sub);
+}
+
 TEST_F(ScriptCache, MostRecentlyUsedOrder) {
   for (const char* n : {"a", "b", "c"}) WriteSmall(n);
   int a = ScrLoad("a"), b = ScrLoad("b"), c = ScrLoad("c");

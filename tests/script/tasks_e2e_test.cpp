@@ -1,5 +1,5 @@
-// Character tasks through the whole engine: scripts start tasks on
-// characters and the registers show which of them still run.
+// Tasks through the whole engine: scripts start tasks on characters and
+// call across files, and the registers show what ran.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -44,6 +44,30 @@ TEST(TasksEndToEnd, TaskThatRemakesItsOwnCharacterEnds) {
     EXPECT_EQ(reg[103], std::string(make) == "CErase 5" ? -1 : 5) << make;
     fs::remove_all(game);
   }
+}
+
+// Two scripts of one file name in two folders are two scripts, whichever
+// is loaded first: each call runs its own, also when called again.
+//   100  passes of Script\sub\x.qvs      101  passes of Script\x.qvs
+TEST(TasksEndToEnd, CallsByFolderAndByBareNameRunTheirOwnScripts) {
+  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
+  const fs::path game = headless::MakeGame("qex_tasks_e2e", "folders");
+  headless::WriteFile(game, "Script/sub/x.qvs", ":A\n@100 = @100 + 1\nReturn\n");
+  headless::WriteFile(game, "Script/x.qvs", ":A\n@101 = @101 + 1\nReturn\n");
+  headless::WriteFile(game, "Script/_system.qvs",
+                      ":Main\n"
+                      "ExtCall \"sub\\\\x\", \"A\"\n"
+                      "ExtCall \"x\", \"A\"\n"
+                      "ExtCall \"sub\\\\x\", \"A\"\n"
+                      "ExtCall \"x\", \"A\"\n"
+                      ":Idle\n"
+                      "Wait 1\n"
+                      "Jump \"Idle\"\n");
+  const std::vector<int32_t> reg = headless::RunForRegsWithin(game, 3, 60);
+  ASSERT_EQ(reg.size(), 5000u) << headless::ReadText(game / "out.txt");
+  EXPECT_EQ(reg[100], 2);
+  EXPECT_EQ(reg[101], 2);
+  fs::remove_all(game);
 }
 
 }  // namespace
