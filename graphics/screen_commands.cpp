@@ -1,5 +1,7 @@
 #include "graphics/screen_commands.h"
 
+#include <utility>
+
 #include "core/action_map.h"
 #include "graphics/character_commands.h"
 #include "graphics/layer.h"
@@ -48,15 +50,20 @@ uint32_t ChrHitTest(int32_t chr) {
   if (mx < 0 || mx >= 800 || my < 0 || my >= 600) return 0;
   const float sx = c->scaleX, sy = c->scaleY;
   const int32_t ox = LayerTruncMul(c->originX, sx), oy = LayerTruncMul(c->originY, sy);
-  const int64_t left = int64_t{c->x} - ox;
-  const int64_t right = int64_t{c->x} - LayerTruncMul(Wrap(int64_t{c->originX} - c->srcW), sx);
-  const int64_t top = int64_t{c->y} - oy;
-  const int64_t bottom = int64_t{c->y} - LayerTruncMul(Wrap(int64_t{c->originY} - c->srcH), sy);
+  int64_t left = int64_t{c->x} - ox;
+  int64_t right = int64_t{c->x} - LayerTruncMul(Wrap(int64_t{c->originX} - c->srcW), sx);
+  int64_t top = int64_t{c->y} - oy;
+  int64_t bottom = int64_t{c->y} - LayerTruncMul(Wrap(int64_t{c->originY} - c->srcH), sy);
+  // A negative scale mirrors the box: its edges come out the other way round.
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
   if (mx < left || mx >= right || my < top || my >= bottom) return 0;
   const int64_t u = int64_t{Trunc(static_cast<float>(int64_t{mx} - c->x + ox) / sx)} + c->srcX;
   const int64_t v = int64_t{Trunc(static_cast<float>(int64_t{my} - c->y + oy) / sy)} + c->srcY;
-  // A source rectangle reaching past its surface must not be read past it.
+  // A source rectangle reaching past its surface must not be read past it;
+  // the mirrored box's far edge maps one past the character's own rectangle.
   if (u < 0 || u >= s->width || v < 0 || v >= s->height) return 0;
+  if (u < c->srcX || u >= int64_t{c->srcX} + c->srcW || v < c->srcY || v >= int64_t{c->srcY} + c->srcH) return 0;
   const uint32_t p = ReadPixel(c->srcSurf, s, static_cast<int32_t>(u), static_cast<int32_t>(v));
   if (!(c->drawBits & 2)) return (p >> 24) != 0 ? p : 0;
   return c->colourKey == kNoColourKey ? p : p - c->colourKey;

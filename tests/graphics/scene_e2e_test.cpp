@@ -125,6 +125,15 @@ TEST(SceneEndToEnd, HitTestsAtTheEdgeScaledAndKeyed) {
   for (const auto& w : want) EXPECT_EQ(r.regs[w[0]], w[1]) << "register " << w[0];
 }
 
+TEST(SceneEndToEnd, MirroredCharacterIsHit) {
+  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
+  const SceneRun r = RunScene("scene_mirror_hits.qvs", 12, "mirror_hits_input.txt");
+  ASSERT_TRUE(r.ran);
+  EXPECT_EQ(r.regs[130], static_cast<int32_t>(0xFF112233u)) << "left source half, shown on the right";
+  EXPECT_EQ(r.regs[131], static_cast<int32_t>(0xFF445566u)) << "right source half, shown on the left";
+  EXPECT_EQ(r.regs[132], 0) << "right of the box";
+}
+
 TEST(SceneEndToEnd, MovingOverlayLeavesNoTrail) {
   if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
   const SceneRun r = RunScene("scene_overlay.qvs", 130);
