@@ -2,10 +2,12 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/archive.h"
 #include "files/fbx.h"
@@ -460,18 +462,24 @@ int FileMakeDirs(const char* path) {
 
 int FileDriveTypeA(const char* path) {
   if (!path || !path[0]) return 0;
-  std::string root(path);
-  for (size_t i = 0; i < root.size(); ++i) {
-    if (platform::IsSjisLeadByte(root[i]) && i + 1 < root.size()) {
+  // A medium is mounted on any folder, not only at a root: ask about the
+  // longest part of the path that exists, the path itself first.
+  const std::string whole(path);
+  std::vector<size_t> cuts = {whole.size()};
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (platform::IsSjisLeadByte(whole[i]) && i + 1 < whole.size()) {
       ++i;
       continue;
     }
-    if (i > 0 && (root[i] == '\\' || root[i] == '/')) {
-      root.resize(i + 1);
-      break;
-    }
+    if (whole[i] == '\\' || whole[i] == '/') cuts.push_back(i == 0 || whole[i - 1] == ':' ? i + 1 : i);
   }
-  return platform::GetFileSystem().DriveKindOf(root.c_str());
+  std::reverse(cuts.begin() + 1, cuts.end());  // longest first
+  for (size_t cut : cuts) {
+    if (cut == 0) continue;
+    const int kind = platform::GetFileSystem().DriveKindOf(whole.substr(0, cut).c_str());
+    if (kind) return kind;
+  }
+  return 0;
 }
 
 int FileDriveTypeW(const char16_t* path) {

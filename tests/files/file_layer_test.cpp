@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "files/fbx.h"
@@ -316,6 +318,27 @@ TEST_F(FileLayerTest, EachThreadHasItsOwnHitRecord) {
   b.join();
   EXPECT_EQ(good_a, 200);
   EXPECT_EQ(good_b, 200);
+}
+
+// The medium is that of the longest existing part of the path: a folder
+// mounted below another (a disc under /media, here any mount point whose
+// first folder lies on another kind of medium) is seen as what it is.
+TEST(FileDriveType, AsksTheFileSystemThePathLiesOn) {
+  platform::FileSystem& files = platform::GetFileSystem();
+  EXPECT_EQ(FileDriveTypeA("/no_such_folder_of_qex/x.txt"), files.DriveKindOf("/"));
+  EXPECT_EQ(FileDriveTypeA(""), 0);
+  std::ifstream mounts("/proc/mounts");
+  std::string device, point, rest;
+  while (mounts >> device >> point && std::getline(mounts, rest)) {
+    if (point.size() < 2 || point.find('\\') != std::string::npos) continue;
+    const std::string first = point.substr(0, point.find('/', 1) + 1);
+    const int kind = files.DriveKindOf(point.c_str());
+    if (first == point + "/" || kind == 0 || kind == files.DriveKindOf(first.c_str())) continue;
+    EXPECT_EQ(FileDriveTypeA(point.c_str()), kind) << point;
+    EXPECT_EQ(FileDriveTypeA((point + "/no_such_file_of_qex").c_str()), kind) << point;
+    return;
+  }
+  GTEST_SKIP() << "no mount point below a folder on another kind of medium";
 }
 
 TEST_F(FileLayerTest, MemReAlloc) {
