@@ -15,8 +15,10 @@ namespace {
 // longer fit; such strips are not drawn.
 constexpr int32_t kMaxDelta = 2047;
 constexpr int32_t kMaxWidth = 2045;
-constexpr int32_t kMaxExtension = 2047;
 constexpr int64_t kMaxAlong = 32768;  // QL stays below it
+// The extensions are bounded only through QL, so a strip may start far
+// before or beyond its points; past this distance it lies off any surface.
+constexpr int64_t kMaxReach = int64_t{1} << 24;
 
 // Nearest integer of n / 65536, halves away from zero.
 int32_t Round16(int64_t n) {
@@ -63,22 +65,21 @@ int32_t BltFxStrip(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, cons
   const int32_t x0 = p[1], y0 = p[2], x1 = p[3], y1 = p[4], width = p[5], ext0 = p[6], ext1 = p[7];
   const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
   if (width <= 0) return 1;
-  if (dx < -kMaxDelta || dx > kMaxDelta || dy < -kMaxDelta || dy > kMaxDelta || width > kMaxWidth ||
-      ext0 < -kMaxExtension || ext0 > kMaxExtension || ext1 < -kMaxExtension || ext1 > kMaxExtension) {
-    return 1;
-  }
+  if (dx < -kMaxDelta || dx > kMaxDelta || dy < -kMaxDelta || dy > kMaxDelta || width > kMaxWidth) return 1;
   const int32_t len = static_cast<int32_t>(16.0 * std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-  if (len <= 0 || len + 16 * (ext0 + ext1) <= 0) return 1;
-  const int32_t spanA = 16 * (width + 2);                    // QA
-  const int32_t spanT = 16 * (ext0 + ext1 + 2) + len;        // QL
-  if (spanT >= kMaxAlong) return 1;
+  const int64_t extSum = int64_t{ext0} + ext1;
+  if (len <= 0 || len + 16 * extSum <= 0) return 1;
+  const int32_t spanA = 16 * (width + 2);  // QA
+  if (16 * (extSum + 2) + len >= kMaxAlong) return 1;
+  const int32_t spanT = static_cast<int32_t>(16 * (extSum + 2) + len);  // QL
 
   const int32_t fc = static_cast<int32_t>(dy * (1 << 20) / len), fs = static_cast<int32_t>(-dx * (1 << 20) / len);
   const int32_t a0 = -1 - width / 2, a1 = width / 2 + 1;
-  const int32_t b0 = -ext0 - 1, b2 = (16 * (ext1 + 2) + len) / 16 - 1;
+  const int64_t b0 = -int64_t{ext0} - 1, b2 = (16 * (int64_t{ext1} + 2) + len) / 16 - 1;
   if (a1 - a0 <= 0 || b2 - b0 <= 0) return 1;
+  if (b0 < -kMaxReach || b0 > kMaxReach || b2 < -kMaxReach || b2 > kMaxReach) return 1;
   BltQuadCorner c[4];
-  const int32_t ca[4] = {a0, a1, a0, a1}, cb[4] = {b0, b0, b2, b2};
+  const int64_t ca[4] = {a0, a1, a0, a1}, cb[4] = {b0, b0, b2, b2};
   for (int i = 0; i < 4; ++i) {
     c[i].num = i;
     c[i].x = fx::Add(x0, Round16(int64_t{fc} * ca[i] - int64_t{fs} * cb[i]));
@@ -112,7 +113,7 @@ int32_t BltFxStrip(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, cons
   }
   int16_t tone[4];
   for (int i = 0; i < 4; ++i) tone[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(fx::VecAt(toneVec, i))));
-  const int32_t tEnd = len + 16 * (ext0 + ext1 + 1);
+  const int32_t tEnd = static_cast<int32_t>(len + 16 * (extSum + 1));
   const int32_t rampUp = 16, fullEnd = 16 * width, rampEnd = 16 * (width + 1);
 
   const fx::Bounds out = fx::WriteBounds(dstClip, dp);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +31,9 @@ struct EffectRun {
     return n;
   }
 };
+
+// The frames a run takes before the page shows what the scripts put up.
+constexpr int kFirstDrawn = 70;
 
 // Runs `source` as the start script for `frames` frames, killed after
 // `seconds` should the engine hang.
@@ -77,6 +81,41 @@ TEST(EffectsEndToEnd, MultiDrawWalksOnlyTheTable) {
   EXPECT_EQ(r.regs[100], 100);
   ASSERT_FALSE(r.rgb.empty());
   EXPECT_EQ(r.Count(0xFF0000), 0);  // no entry of the range lies in the table
+}
+
+// A strip whose extensions reach past ±2047 but whose along span keeps
+// within the kernel's limits: from (-2990, 10) to (-2980, 10), width 4,
+// drawn from 3000 pixels beyond its start to 3000 pixels short of its end,
+// it covers x 10-19 on four rows.
+TEST(EffectsEndToEnd, StripWithLongExtensionsIsDrawn) {
+  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
+  const EffectRun r = RunEffect("strip",
+                                ":Main\n"
+                                "SMake 1, 8, 8\n"
+                                "CMake 5, 1, 0, 0, 8, 8, 0, 0, 0, 0\n"
+                                "CShow 5, 1\n"
+                                "CExtDraw 5, 6\n"
+                                "CExtPrm 5, 1, 0xFFFF0000, 0\n"
+                                "CExtPrm 5, 2, -2990, 0\n"
+                                "CExtPrm 5, 3, 10, 0\n"
+                                "CExtPrm 5, 4, -2980, 0\n"
+                                "CExtPrm 5, 5, 10, 0\n"
+                                "CExtPrm 5, 6, 4, 0\n"
+                                "CExtPrm 5, 7, -3000, 0\n"
+                                "CExtPrm 5, 8, 3000, 0\n"
+                                ":Idle\n"
+                                "Wait 1\n"
+                                "Jump \"Idle\"\n",
+                                kFirstDrawn + 2);
+  ASSERT_EQ(r.regs.size(), 5000u);
+  ASSERT_FALSE(r.rgb.empty());
+  EXPECT_EQ(r.Count(0xFF0000), 40);
+  int left = 800, right = -1;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x)
+      if (r.Px(x, y) == 0xFF0000) left = std::min(left, x), right = std::max(right, x);
+  EXPECT_EQ(left, 10);
+  EXPECT_EQ(right, 19);
 }
 
 }  // namespace
