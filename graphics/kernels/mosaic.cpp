@@ -75,13 +75,11 @@ int32_t BltFxMosaic(int32_t dst, DXGLRect*, const DXGLRect* dstClip, const int32
   const Bounds clip = dstClip ? Cut({dstClip->left, dstClip->top, dstClip->right, dstClip->bottom}, surface) : surface;
   if (clip.Empty()) return 1;
   // Cell (i, j) covers [cellX + i cw, + cw) x [cellY + j ch, + ch) of the
-  // destination. Cells that lie wholly outside the clip fill nothing and are
-  // not visited.
+  // destination. Every cell is visited, those outside the clip too: each
+  // drawn cell takes a number from the shared generator, and the scripts'
+  // later random numbers depend on how many were taken.
   const int64_t cellX = X + ox - h, cellY = Y + oy - v;
-  const int64_t i0 = std::max<int64_t>(0, FloorDiv(clip.left - cellX - cw, cw) + 1);
-  const int64_t i1 = std::min<int64_t>(lastI, CeilDiv(clip.right - cellX, cw) - 1);
-  const int64_t j0 = std::max<int64_t>(0, FloorDiv(clip.top - cellY - ch, ch) + 1);
-  const int64_t j1 = std::min<int64_t>(lastJ, CeilDiv(clip.bottom - cellY, ch) - 1);
+  const int64_t i0 = 0, i1 = lastI, j0 = 0, j1 = lastJ;
 
   const bool fromDst = prm0 == dst;
   const Bounds sampledBounds = {0, 0, sampled.width, sampled.height};
@@ -127,6 +125,7 @@ int32_t BltFxMosaic(int32_t dst, DXGLRect*, const DXGLRect* dstClip, const int32
       if (count == 0) continue;
       const uint32_t pick = samples[RndNext(static_cast<uint32_t>(count))];
       const Bounds cell = Cut({cellX + i * cw, cellY + j * ch, cellX + (i + 1) * cw, cellY + (j + 1) * ch}, clip);
+      if (cell.Empty()) continue;  // off the clip: the number is taken, nothing is written
       for (int64_t y = cell.top; y < cell.bottom; ++y) std::fill(dp.Row(y) + cell.left, dp.Row(y) + cell.right, pick);
     }
   }
