@@ -24,6 +24,7 @@
 #include "script/interpreter.h"
 #include "script/registers.h"
 #include "sound/sound.h"
+#include "text/fonts.h"
 #include "text/message_window.h"
 
 CfgPageRec CfgPageData[kCfgPages];
@@ -648,10 +649,10 @@ ArgCursor* CfgCtrlRun(ArgCursor* cursor) {
       cursor = VMgetInt(cursor, &r);
       cursor = VMgetInt(cursor, &code);
       if (VMSeekGuard() || !RegValid(r) || code != 0x10) return cursor;
-      // Until the font tables land no family has a face.
-      int32_t face[3][32], pos[3][32] = {}, list[3][16] = {};
-      for (auto& row : face) std::fill(std::begin(row), std::end(row), -1);
-      Reg[r] = static_cast<int32_t>(CfgFontStateWord(face, pos, list, MsgFontInUse));
+      static_assert(kFontListLen == 16 && kFontSizes == 32, "the state word reads these tables whole");
+      int32_t list[3][16];
+      for (int j = 0; j < 3; ++j) std::copy(std::begin(FontFamily[j].fallback), std::end(FontFamily[j].fallback), list[j]);
+      Reg[r] = static_cast<int32_t>(CfgFontStateWord(FontChosenFace, FontFallbackPos, list, MsgFontInUse));
       return cursor;
     }
     case 0xFF00: {

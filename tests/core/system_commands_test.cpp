@@ -15,6 +15,7 @@
 #include "platform/message_box.h"
 #include "saves/dialogs/dialogs.h"
 #include "saves/skip.h"
+#include "tests/headless_run.h"
 #include "text/message_window.h"
 
 namespace {
@@ -312,6 +313,39 @@ TEST_F(SysCmdTest, FontStateWord) {
   face[2][0] = 4, pos[2][0] = 1;    // family 2 took its second fallback, family 9
   face[2][1] = 4, pos[2][1] = -1;   // a later size does not count
   EXPECT_EQ(CfgFontStateWord(face, pos, list, 6), 0x0609FF00u);
+}
+
+// The font state word through a script, from the fonts the engine built:
+// none enabled; family 0 with a face of its own; family 1 served by its
+// fallback, family 2. Whatever faces are installed, an enabled family with a
+// size gets one (a substitute at worst).
+TEST(SysCmdEndToEnd, FontStateWordFollowsTheBuiltFonts) {
+  if (!std::filesystem::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
+  const std::filesystem::path game = headless::MakeGame("qex_font_state_e2e");
+  headless::WriteFile(game, "Script/_system.qvs",
+                      ":Main\n"
+                      "CfgCtrl 0xFE00, 100, 0x10\n"
+                      "FontCtrl 0, 0x121, 0, 24, 12, 400, 400, 400\n"
+                      "FontCtrl 0, 0x111, 0, 1\n"
+                      "FontCtrl 0, 0x112, 0, \"IPAGothic\"\n"
+                      "FontCtrl 0, 0\n"
+                      "CfgCtrl 0xFE00, 101, 0x10\n"
+                      "FontCtrl 0, 0x111, 1, 1\n"
+                      "FontCtrl 0, 0x112, 1, \"NoSuchFaceOfQex\"\n"
+                      "FontCtrl 0, 0x115, 1, 2\n"
+                      "FontCtrl 0, 0x111, 2, 1\n"
+                      "FontCtrl 0, 0x112, 2, \"IPAGothic\"\n"
+                      "FontCtrl 0, 0\n"
+                      "CfgCtrl 0xFE00, 102, 0x10\n"
+                      ":Idle\n"
+                      "Wait 1\n"
+                      "Jump \"Idle\"\n");
+  const std::vector<int32_t> reg = headless::RunForRegsWithin(game, 3, 60);
+  ASSERT_EQ(reg.size(), 5000u) << headless::ReadText(game / "out.txt");
+  EXPECT_EQ(static_cast<uint32_t>(reg[100]), 0x00FFFFFFu) << "no family enabled";
+  EXPECT_EQ(static_cast<uint32_t>(reg[101]), 0x00FFFF00u) << "family 0";
+  EXPECT_EQ(static_cast<uint32_t>(reg[102]), 0x00020200u) << "family 1 through family 2";
+  std::filesystem::remove_all(game);
 }
 
 TEST_F(SysCmdTest, AppInfo) {
