@@ -142,6 +142,15 @@ bool TrySymbol(const char** p, bool comma) {
   return true;
 }
 
+// Goes back to a mark after an error. A label met since then stays, but at
+// the point where compiling goes on: the code it stood before is dropped.
+void RestoreTo(const ScrCompileMark& mark) {
+  ScrMarkRestore(mark);
+  const uint32_t end = static_cast<uint32_t>(C.codeCount) * 8u;
+  for (int32_t i = 0; i < C.labelCount; ++i)
+    if (C.labels[i].codeOffset != kScrNone && C.labels[i].codeOffset > end) C.labels[i].codeOffset = end;
+}
+
 // Error recovery. In a statement the whole statement is dropped and the rest
 // of its line skipped; in a text block only the escape (or the "{") that
 // failed is dropped and the block goes on.
@@ -150,12 +159,12 @@ enum class Next { Continue, EndLine };
 Next Recover() {
   C.errorRaised = false;
   if (C.headerOpen || IsTextState(C.state)) {
-    ScrMarkRestore(C.textMark);
+    RestoreTo(C.textMark);
     C.headerOpen = 0;
     C.state = kStateText;
     return Next::Continue;
   }
-  ScrMarkRestore(C.statementMark);
+  RestoreTo(C.statementMark);
   C.operatorCount = 0;
   VMOpStack.count = 0;
   C.flushedCount = 0;
@@ -181,11 +190,11 @@ void InsertEnd(int structId) {
   Insert(structId);
   if (!C.errorRaised) return;
   C.errorRaised = false;
-  ScrMarkRestore(C.textMark);
+  RestoreTo(C.textMark);
   Insert(structId);
   if (C.errorRaised) {
     C.errorRaised = false;
-    ScrMarkRestore(C.statementMark);
+    RestoreTo(C.statementMark);
     C.operatorCount = 0;
     VMOpStack.count = 0;
     C.flushedCount = 0;
