@@ -1,5 +1,6 @@
 #include "script/script_cache.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -166,6 +167,7 @@ uint8_t* Compile(ScrSlot& s, int id, const char* name, uint32_t* size) {
   uint8_t* image = nullptr;
   if (!ScrCompileImage(id, s.source, s.sourceLength, &image, size)) return nullptr;
   if (!ScrImageCheck(image, *size, CmdTableHash(), nullptr)) {
+    std::fprintf(stderr, "%s: the compiler made an image that does not load; the script is not run\n", name);
     std::free(image);
     return nullptr;
   }
