@@ -1,12 +1,14 @@
 // Control flow in the interpreter: statements per second in a register
 // arithmetic loop and in a Call/Return loop (both If2 ... Continue loops of
-// 1000 passes), one VMframe of the main task and 50 character tasks, and the
-// heap allocations made per statement once warmed up (operator new counted).
+// 1000 passes), one VMframe of the main task and 50 character tasks, calls
+// into a script of a folder against one at the top level, and the heap
+// allocations made per statement once warmed up (operator new counted).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,7 +68,24 @@ constexpr const char* kScript =
     ":Task\n"
     "@@1 = @@1 + 1\n"
     "Wait 1\n"
-    "Jump \"Task\"\n";
+    "Jump \"Task\"\n"
+    ":ExtTop\n"
+    "@1 = 0\n"
+    "If2 @1 < 1000\n"
+    "  ExtCall \"x\", \"A\"\n"
+    "  Continue\n"
+    "EndIf\n"
+    "Wait 1\n"
+    ":ExtSub\n"
+    "@1 = 0\n"
+    "If2 @1 < 1000\n"
+    "  ExtCall \"sub\\\\x\", \"A\"\n"
+    "  Continue\n"
+    "EndIf\n"
+    "Wait 1\n";
+
+// The scripts the ExtCall loops call: one at the top level, one in a folder.
+constexpr const char* kCalled = ":A\n@1 = @1 + 1\nReturn\n";
 
 // A game folder holding the script, the machine started on it.
 struct Machine {
@@ -74,6 +93,9 @@ struct Machine {
     dir = fs::temp_directory_path() / ("qex_bench_control_" + std::to_string(getpid()));
     fs::create_directories(dir / "Script");
     std::ofstream(dir / "Script" / "_system.qvs") << kScript;
+    fs::create_directories(dir / "Script" / "sub");
+    std::ofstream(dir / "Script" / "x.qvs") << kCalled;
+    std::ofstream(dir / "Script" / "sub" / "x.qvs") << kCalled;
     FileSetBaseDir(dir.c_str());
     EngineActive = 1;
     VMInit();
@@ -100,8 +122,20 @@ struct Machine {
   int id = 0;
 };
 
-void LoopBench(benchmark::State& state, const char* label, int statementsPerPass) {
+// With a reference label, the counter ratio_to_reference is this loop's time
+// over the reference loop's, both timed on the same machine.
+void LoopBench(benchmark::State& state, const char* label, int statementsPerPass, const char* reference = nullptr) {
   Machine m;
+  if (reference) {
+    auto time = [&](const char* l) {
+      for (int i = 0; i < 3; ++i) m.RunFrom(l);
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < 20; ++i) m.RunFrom(l);
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double theirs = time(reference), ours = time(label);
+    state.counters["ratio_to_reference"] = theirs > 0 ? ours / theirs : 0;
+  }
   for (int i = 0; i < 3; ++i) m.RunFrom(label);  // warm-up
   // Counted outside the timed loop, which the framework itself may allocate in.
   const long long before = new_calls.load();
@@ -143,6 +177,15 @@ void BM_FrameWith50Tasks(benchmark::State& state) {
   state.SetItemsProcessed(frames);
 }
 BENCHMARK(BM_FrameWith50Tasks);
+
+// If2, ExtCall, an assignment, Return and Continue per pass: the called
+// script is found in the cache by the name it was loaded by, in a folder as
+// at the top level. The folder loop's reference is the top-level one.
+void BM_ExtCallTopLevel(benchmark::State& state) { LoopBench(state, "ExtTop", 5); }
+BENCHMARK(BM_ExtCallTopLevel);
+
+void BM_ExtCallInFolder(benchmark::State& state) { LoopBench(state, "ExtSub", 5, "ExtTop"); }
+BENCHMARK(BM_ExtCallInFolder);
 
 }  // namespace
 
