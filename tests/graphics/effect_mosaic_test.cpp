@@ -62,6 +62,20 @@ TEST_F(Mosaic, CellsTakeTheSampleAtTheirCentres) {
   EXPECT_EQ(Px(2, 9, 0), Coord(5, 0));
 }
 
+// Cells outside the clip are not written but take their random number as
+// the rest do: the scripts' later numbers do not depend on the clip.
+TEST_F(Mosaic, CellsOutsideTheClipTakeTheirRandomNumbers) {
+  const DXGLRect part{0, 0, 12, 8};
+  ASSERT_EQ(Run(Params(), 40, 5, 0xFFFFFF, &part), 1);
+  const uint32_t after = RndState;
+  RandomReset();
+  for (int i = 0; i < 12; ++i) RndNext(1);  // 4 x 3 cells, one sample each
+  EXPECT_EQ(after, RndState);
+  EXPECT_EQ(Px(2, 4, 0), Coord(0, 0));
+  EXPECT_EQ(Px(2, 12, 0), 0u) << "outside the clip";
+  EXPECT_EQ(Px(2, 4, 8), 0u) << "outside the clip";
+}
+
 TEST_F(Mosaic, GateAndOutsideRule) {
   MakeCoords(6, 20, 8);  // the gate: the centre (8, 0) is keyed
   const uint32_t key = Coord(8, 0);

@@ -118,45 +118,4 @@ TEST(EffectsEndToEnd, StripWithLongExtensionsIsDrawn) {
   EXPECT_EQ(right, 19);
 }
 
-// A mosaic takes one number from the shared random generator for each cell
-// it fills, on the page or not: a layer moved half off the page leaves the
-// scripts' later random numbers as they were with it on. Hidden, it takes none.
-TEST(EffectsEndToEnd, MosaicOffThePageTakesTheSameRandomNumbers) {
-  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
-  auto run = [](const std::string& tag, int x, int shown) {
-    return RunEffect("mosaic_" + tag,
-                     ":Main\n"
-                     "SMake 1, 64, 64\n"
-                     "SFillR 1, 0, 0, -1, -1, 0xFF336699\n"
-                     "CMake 5, 1, 0, 0, 64, 64, " + std::to_string(x) + ", 100, 0, 0\n"
-                     "CShow 5, " + std::to_string(shown) + "\n"
-                     "CExtDraw 5, 20\n"
-                     "CExtPrm 5, 0, 1, 0\n"
-                     "CExtPrm 5, 3, 8, 0\n"
-                     "CExtPrm 5, 4, 8, 0\n"
-                     "CExtPrm 5, 5, 1, 0\n"
-                     "CExtPrm 5, 6, 0x12345678, 0\n"
-                     "CExtPrm 5, 9, 1, 0\n"
-                     "CExtPrm 5, 10, 1, 0\n"
-                     "CExtPrm 5, 11, 1, 0\n"
-                     "CExtPrm 5, 12, 1, 0\n"
-                     "Wait " + std::to_string(kFirstDrawn + 10) + "\n"
-                     "@100 = %Random(1000000)\n"
-                     "@101 = %Random(1000000)\n"
-                     ":Idle\n"
-                     "Wait 1\n"
-                     "Jump \"Idle\"\n",
-                     kFirstDrawn + 12);
-  };
-  const EffectRun on = run("on", 100, 1), off = run("off", -30, 1), hidden = run("hidden", 100, 0);
-  ASSERT_EQ(on.regs.size(), 5000u);
-  ASSERT_EQ(off.regs.size(), 5000u);
-  ASSERT_EQ(hidden.regs.size(), 5000u);
-  ASSERT_FALSE(on.rgb.empty());
-  EXPECT_EQ(on.Px(120, 120), 0x336699u) << "the mosaic drew on the page";
-  EXPECT_EQ(off.regs[100], on.regs[100]);
-  EXPECT_EQ(off.regs[101], on.regs[101]);
-  EXPECT_NE(hidden.regs[100] * 1000003LL + hidden.regs[101], on.regs[100] * 1000003LL + on.regs[101]);
-}
-
 }  // namespace
