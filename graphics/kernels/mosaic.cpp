@@ -10,6 +10,9 @@
 
 namespace {
 
+// Cells in a grid that is walked whole: far more than any page holds.
+constexpr int64_t kMosaicMaxCells = int64_t{1} << 22;
+
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   const int64_t q = a / b;
   return (a % b != 0 && a < 0) ? q - 1 : q;
@@ -77,9 +80,17 @@ int32_t BltFxMosaic(int32_t dst, DXGLRect*, const DXGLRect* dstClip, const int32
   // Cell (i, j) covers [cellX + i cw, + cw) x [cellY + j ch, + ch) of the
   // destination. Every cell is visited, those outside the clip too: each
   // drawn cell takes a number from the shared generator, and the scripts'
-  // later random numbers depend on how many were taken.
+  // later random numbers depend on how many were taken. Only a grid too
+  // large for any picture is walked inside the clip alone, so that no source
+  // rectangle can make one draw take seconds.
   const int64_t cellX = X + ox - h, cellY = Y + oy - v;
-  const int64_t i0 = 0, i1 = lastI, j0 = 0, j1 = lastJ;
+  int64_t i0 = 0, i1 = lastI, j0 = 0, j1 = lastJ;
+  if ((lastI + 1) * (lastJ + 1) > kMosaicMaxCells) {
+    i0 = std::max<int64_t>(0, FloorDiv(clip.left - cellX - cw, cw) + 1);
+    i1 = std::min<int64_t>(lastI, CeilDiv(clip.right - cellX, cw) - 1);
+    j0 = std::max<int64_t>(0, FloorDiv(clip.top - cellY - ch, ch) + 1);
+    j1 = std::min<int64_t>(lastJ, CeilDiv(clip.bottom - cellY, ch) - 1);
+  }
 
   const bool fromDst = prm0 == dst;
   const Bounds sampledBounds = {0, 0, sampled.width, sampled.height};

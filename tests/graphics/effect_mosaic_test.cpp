@@ -74,6 +74,12 @@ TEST_F(Mosaic, CellsOutsideTheClipTakeTheirRandomNumbers) {
   EXPECT_EQ(Px(2, 4, 0), Coord(0, 0));
   EXPECT_EQ(Px(2, 12, 0), 0u) << "outside the clip";
   EXPECT_EQ(Px(2, 4, 8), 0u) << "outside the clip";
+  // A grid no picture could hold is walked inside the clip alone.
+  chr.Set(kChrSrcW, 1 << 30);
+  chr.Set(kChrSrcH, 1 << 30);
+  std::vector<int32_t> p = Params();
+  p[2] = p[3] = 1;
+  EXPECT_EQ(Run(p, 40, 5, 0xFFFFFF, &part), 1);
 }
 
 TEST_F(Mosaic, GateAndOutsideRule) {
