@@ -1,0 +1,209 @@
+// The horizontal blur kernel.
+#include "graphics/kernels/hblur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "graphics/kernels/blend_row.h"
+#include "graphics/kernels/fx_support.h"
+#include "graphics/surface.h"
+
+int32_t BlurLeadTable[kBlurLeadEntries];
+int32_t BlurLeadReady = 0;
+
+namespace {
+
+// Row buffers kept between calls: the filter's two accumulator rows (four
+// channels a pixel, 11 fraction bits) and the filtered row as pixels. They
+// grow to the widest layer drawn so far.
+struct RowBuffers {
+  int32_t* forward = nullptr;
+  int32_t* backward = nullptr;
+  uint32_t* pixels = nullptr;
+  int64_t capacity = 0;  // pixels
+};
+RowBuffers Rows;
+
+bool Reserve(int64_t width) {
+  if (width <= Rows.capacity) return true;
+  const size_t acc = static_cast<size_t>(width) * 4 * sizeof(int32_t);
+  auto* f = static_cast<int32_t*>(std::malloc(acc));
+  auto* b = f ? static_cast<int32_t*>(std::malloc(acc)) : nullptr;
+  auto* px = b ? static_cast<uint32_t*>(std::malloc(static_cast<size_t>(width) * 4)) : nullptr;
+  if (!px) {
+    std::free(f);
+    std::free(b);
+    return false;
+  }
+  std::free(Rows.forward);
+  std::free(Rows.backward);
+  std::free(Rows.pixels);
+  Rows = {f, b, px, width};
+  return true;
+}
+
+// One filter step on four channels: keep k/2048 of the running value and
+// take (2048 - k)/2048 of pixel v. Every value stays below 255 x 2048, so the
+// products fit 32 bits.
+inline void Step(int32_t acc[4], uint32_t v, int32_t k) {
+  const int32_t take = 2048 - k;
+  for (int ch = 0; ch < 4; ++ch) acc[ch] = ((acc[ch] * k) >> 11) + static_cast<int32_t>((v >> (8 * ch)) & 0xFF) * take;
+}
+
+inline void Start(int32_t acc[4], uint32_t v) {
+  for (int ch = 0; ch < 4; ++ch) acc[ch] = static_cast<int32_t>((v >> (8 * ch)) & 0xFF) << 11;
+}
+
+inline uint32_t Pack(const int32_t* acc, int shift, bool opaque) {
+  uint32_t c = 0;
+  for (int ch = 0; ch < 3; ++ch) c |= static_cast<uint32_t>(acc[ch] >> shift) << (8 * ch);
+  return c | (opaque ? 0xFF000000u : static_cast<uint32_t>(acc[3] >> shift) << 24);
+}
+
+inline uint32_t PackSum(const int32_t* f, const int32_t* b, bool opaque) {
+  uint32_t c = 0;
+  for (int ch = 0; ch < 3; ++ch) c |= static_cast<uint32_t>((f[ch] + b[ch]) >> 12) << (8 * ch);
+  return c | (opaque ? 0xFF000000u : static_cast<uint32_t>((f[3] + b[3]) >> 12) << 24);
+}
+
+// Filters one row of n source pixels into out.
+void FilterRow(const uint32_t* s, int n, int32_t p2, int32_t p3, bool opaque, uint32_t* out) {
+  int32_t acc[4];
+  int32_t* F = Rows.forward;
+  int32_t* B = Rows.backward;
+  if (p2 > 0 && p3 > 0) {
+    const int32_t k1 = std::min(p2, 2047), k2 = std::min(p3, 2047);
+    const int lead1 = std::min(BlurLeadTable[k1], n - 1), lead2 = std::min(BlurLeadTable[k2], n - 1);
+    Start(acc, s[0]);
+    for (int i = 0; i < n; ++i) {
+      Step(acc, s[std::min(lead1 + i, n - 1)], k1);
+      std::memcpy(F + 4 * i, acc, sizeof acc);
+    }
+    Start(acc, s[n - 1]);
+    for (int j = 0; j < n; ++j) {
+      Step(acc, s[std::max(n - 1 - lead2 - j, 0)], k2);
+      std::memcpy(B + 4 * (n - 1 - j), acc, sizeof acc);
+    }
+    for (int i = 0; i < n; ++i) out[i] = PackSum(F + 4 * i, B + 4 * i, opaque);
+  } else if (p2 > 0) {
+    const int32_t k = std::min(p2, 2047);
+    Start(acc, s[0]);
+    for (int i = 0; i < n; ++i) {
+      Step(acc, s[i], k);
+      out[i] = Pack(acc, 11, opaque);
+    }
+  } else {
+    const int32_t k = std::min(p3, 2047);
+    Start(acc, s[n - 1]);
+    for (int j = n - 1; j >= 0; --j) {
+      Step(acc, s[j], k);
+      out[j] = Pack(acc, 11, opaque);
+    }
+  }
+}
+
+// The blur's own pixel step where it differs from the plain one: the weight
+// is (A x (level + 1)) >> 8 in every mode, and mode 1 mixes like mode 0.
+template <int Mode, bool Step>
+void BlurRow(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t c = Step ? BltColourStep(src[i], st) : src[i];
+    const int w = (static_cast<int>(c >> 24) * (st.level + 1)) >> 8;
+    const uint32_t d = dst[i];
+    uint32_t r = 0;
+    for (int ch = 0; ch < 4; ++ch) {
+      const int cc = static_cast<int>((c >> (8 * ch)) & 0xFF), dc = static_cast<int>((d >> (8 * ch)) & 0xFF);
+      int v;
+      if constexpr (Mode == 2) v = dc + BltScaleChannel(cc, w);
+      else if constexpr (Mode == 3) v = dc - BltScaleChannel(cc, w);
+      else v = BltScaleChannel(cc, w) + BltScaleChannel(dc, 255 - w);
+      r |= static_cast<uint32_t>(BltClamp8(v)) << (8 * ch);
+    }
+    dst[i] = r;
+  }
+}
+
+BltRowFn BlurRowFor(const BltPixelState& st) {
+  // Where the two rules give the same pixels the plain row loops (and their
+  // SIMD forms) serve: mode 0 weighs by alpha in both, and with the
+  // ignore-alpha bit the filtered alpha is 255, so the weight is the level,
+  // unless a negative tone lowers that alpha in the colour step.
+  if ((st.mode == 0 && !st.ignoreAlpha) || (st.ignoreAlpha && (!st.colourStep || st.tone[3] >= 0))) {
+    return BltRowFor(st);
+  }
+  static const BltRowFn kRows[2][4] = {
+      {BlurRow<0, false>, BlurRow<1, false>, BlurRow<2, false>, BlurRow<3, false>},
+      {BlurRow<0, true>, BlurRow<1, true>, BlurRow<2, true>, BlurRow<3, true>},
+  };
+  return kRows[st.colourStep ? 1 : 0][st.mode & 3];
+}
+
+}  // namespace
+
+void BlurLeadBuild() {
+  BlurLeadTable[0] = 0;
+  const double lead = std::log(2.0 / 3.0);
+  for (int k = 1; k < kBlurLeadEntries; ++k) {
+    BlurLeadTable[k] = static_cast<int32_t>(lead / std::log(k / 2048.0)) / 2;
+  }
+  BlurLeadReady = kBlurLeadBuilt;
+}
+
+int32_t BltFxBlur(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, const int32_t* dstVec, int32_t src,
+                  const DXGLRect* srcRect, const DXGLRect* srcClip, const int32_t* srcVec, int32_t prm0, int32_t zero1,
+                  int32_t zero2, const int32_t* prm, const int32_t* toneVec, int32_t zero3, uint32_t /*colourKey*/) {
+  const int32_t* p = fx::Params(prm);
+  const int32_t p2 = p[1], p3 = p[2];
+  if (p2 <= 0 && p3 <= 0) {
+    return BltCopy(dst, dstRect, dstClip, dstVec, src, srcRect, srcClip, srcVec, prm0, zero1, zero2, prm, toneVec,
+                   zero3, kBltNoKey);
+  }
+  if (BlurLeadReady == 0) BlurLeadBuild();
+  if (!dstRect || !srcRect) return 0;
+  BltPixels dp, sp;
+  if (!BltLockPixels(dst, &dp) || !BltLockPixels(src, &sp) || !BltCurChr) return 0;
+
+  // The layer at (L, T) with the source rectangle's size; the source cut by
+  // its clip and the destination by its clip, each moving the other, and both
+  // kept inside their surfaces.
+  DXGLRect s = *srcRect;
+  auto plus = [](int32_t a, int32_t b, int32_t c) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b) - static_cast<uint32_t>(c));
+  };
+  DXGLRect d = {dstRect->left, dstRect->top, plus(dstRect->left, s.right, s.left), plus(dstRect->top, s.bottom, s.top)};
+  if (d.right <= d.left || d.bottom <= d.top || s.right <= s.left || s.bottom <= s.top) return 1;
+  DXGLRect srcBound{0, 0, sp.width, sp.height};
+  if (srcClip) {
+    srcBound = {std::max(srcBound.left, srcClip->left), std::max(srcBound.top, srcClip->top),
+                std::min(srcBound.right, srcClip->right), std::min(srcBound.bottom, srcClip->bottom)};
+  }
+  if (!DXGLclipRect(&d, &s, &srcBound)) return 1;
+  const fx::Bounds out = fx::WriteBounds(dstClip, dp);
+  if (out.Empty()) return 1;
+  const DXGLRect dstBound{static_cast<int32_t>(out.left), static_cast<int32_t>(out.top),
+                          static_cast<int32_t>(out.right), static_cast<int32_t>(out.bottom)};
+  if (!DXGLclipRect(&s, &d, &dstBound)) return 1;
+  const int n = d.right - d.left;
+  if (n <= 0 || d.bottom <= d.top) return 1;
+  if (!Reserve(n)) return 0;
+
+  const BltPixelState st = BltCurPixelState(toneVec, kBltNoKey);
+  const BltRowFn row = BlurRowFor(st);
+  const bool opaque = st.ignoreAlpha;
+  for (int32_t y = d.top; y < d.bottom; ++y) {
+    FilterRow(sp.Row(s.top + (y - d.top)) + s.left, n, p2, p3, opaque, Rows.pixels);
+    row(dp.Row(y) + d.left, Rows.pixels, n, st);
+  }
+  return 1;
+}
+
+void BlurReset() {
+  std::free(Rows.forward);
+  std::free(Rows.backward);
+  std::free(Rows.pixels);
+  Rows = {};
+  std::memset(BlurLeadTable, 0, sizeof BlurLeadTable);
+  BlurLeadReady = 0;
+}
