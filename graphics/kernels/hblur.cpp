@@ -15,12 +15,11 @@ int32_t BlurLeadReady = 0;
 
 namespace {
 
-// Row buffers kept between calls: the filter's two accumulator rows (four
+// Row buffers kept between calls: the first pass's accumulators (four
 // channels a pixel, 11 fraction bits) and the filtered row as pixels. They
 // grow to the widest layer drawn so far.
 struct RowBuffers {
   int32_t* forward = nullptr;
-  int32_t* backward = nullptr;
   uint32_t* pixels = nullptr;
   int64_t capacity = 0;  // pixels
 };
@@ -30,76 +29,84 @@ bool Reserve(int64_t width) {
   if (width <= Rows.capacity) return true;
   const size_t acc = static_cast<size_t>(width) * 4 * sizeof(int32_t);
   auto* f = static_cast<int32_t*>(std::malloc(acc));
-  auto* b = f ? static_cast<int32_t*>(std::malloc(acc)) : nullptr;
-  auto* px = b ? static_cast<uint32_t*>(std::malloc(static_cast<size_t>(width) * 4)) : nullptr;
+  auto* px = f ? static_cast<uint32_t*>(std::malloc(static_cast<size_t>(width) * 4)) : nullptr;
   if (!px) {
     std::free(f);
-    std::free(b);
     return false;
   }
   std::free(Rows.forward);
-  std::free(Rows.backward);
   std::free(Rows.pixels);
-  Rows = {f, b, px, width};
+  Rows = {f, px, width};
   return true;
 }
 
-// One filter step on four channels: keep k/2048 of the running value and
-// take (2048 - k)/2048 of pixel v. Every value stays below 255 x 2048, so the
-// products fit 32 bits.
-inline void Step(int32_t acc[4], uint32_t v, int32_t k) {
-  const int32_t take = 2048 - k;
-  for (int ch = 0; ch < 4; ++ch) acc[ch] = ((acc[ch] * k) >> 11) + static_cast<int32_t>((v >> (8 * ch)) & 0xFF) * take;
-}
-
-inline void Start(int32_t acc[4], uint32_t v) {
-  for (int ch = 0; ch < 4; ++ch) acc[ch] = static_cast<int32_t>((v >> (8 * ch)) & 0xFF) << 11;
-}
-
-inline uint32_t Pack(const int32_t* acc, int shift, bool opaque) {
-  uint32_t c = 0;
-  for (int ch = 0; ch < 3; ++ch) c |= static_cast<uint32_t>(acc[ch] >> shift) << (8 * ch);
-  return c | (opaque ? 0xFF000000u : static_cast<uint32_t>(acc[3] >> shift) << 24);
-}
-
-inline uint32_t PackSum(const int32_t* f, const int32_t* b, bool opaque) {
-  uint32_t c = 0;
-  for (int ch = 0; ch < 3; ++ch) c |= static_cast<uint32_t>((f[ch] + b[ch]) >> 12) << (8 * ch);
-  return c | (opaque ? 0xFF000000u : static_cast<uint32_t>((f[3] + b[3]) >> 12) << 24);
-}
+// A running value of four channels (blue, green, red, alpha) with 11
+// fraction bits. One step keeps k/2048 of it and takes (2048 - k)/2048 of
+// pixel v; every value stays below 255 x 2048, so the products fit 32 bits.
+struct Acc {
+  int32_t c[4];
+  void Start(uint32_t v) {
+    for (int ch = 0; ch < 4; ++ch) c[ch] = static_cast<int32_t>((v >> (8 * ch)) & 0xFF) << 11;
+  }
+  void Step(uint32_t v, int32_t k, int32_t take) {
+    for (int ch = 0; ch < 4; ++ch) c[ch] = ((c[ch] * k) >> 11) + static_cast<int32_t>((v >> (8 * ch)) & 0xFF) * take;
+  }
+  uint32_t Pixel(bool opaque) const {
+    uint32_t out = 0;
+    for (int ch = 0; ch < 3; ++ch) out |= static_cast<uint32_t>(c[ch] >> 11) << (8 * ch);
+    return out | (opaque ? 0xFF000000u : static_cast<uint32_t>(c[3] >> 11) << 24);
+  }
+};
 
 // Filters one row of n source pixels into out.
 void FilterRow(const uint32_t* s, int n, int32_t p2, int32_t p3, bool opaque, uint32_t* out) {
-  int32_t acc[4];
-  int32_t* F = Rows.forward;
-  int32_t* B = Rows.backward;
+  Acc acc;
   if (p2 > 0 && p3 > 0) {
+    // Each pass reads ahead of the pixel it writes by its lead-in, repeating
+    // the row's end pixel once it runs out.
     const int32_t k1 = std::min(p2, 2047), k2 = std::min(p3, 2047);
     const int lead1 = std::min(BlurLeadTable[k1], n - 1), lead2 = std::min(BlurLeadTable[k2], n - 1);
-    Start(acc, s[0]);
-    for (int i = 0; i < n; ++i) {
-      Step(acc, s[std::min(lead1 + i, n - 1)], k1);
-      std::memcpy(F + 4 * i, acc, sizeof acc);
+    int32_t* F = Rows.forward;
+    acc.Start(s[0]);
+    int i = 0;
+    for (; i < n - lead1; ++i) {
+      acc.Step(s[lead1 + i], k1, 2048 - k1);
+      std::memcpy(F + 4 * i, acc.c, sizeof acc.c);
     }
-    Start(acc, s[n - 1]);
-    for (int j = 0; j < n; ++j) {
-      Step(acc, s[std::max(n - 1 - lead2 - j, 0)], k2);
-      std::memcpy(B + 4 * (n - 1 - j), acc, sizeof acc);
+    for (; i < n; ++i) {
+      acc.Step(s[n - 1], k1, 2048 - k1);
+      std::memcpy(F + 4 * i, acc.c, sizeof acc.c);
     }
-    for (int i = 0; i < n; ++i) out[i] = PackSum(F + 4 * i, B + 4 * i, opaque);
+    // The second pass runs from the right and sums with the first as it goes.
+    auto put = [&](int at) {
+      const int32_t* f = F + 4 * at;
+      uint32_t c = 0;
+      for (int ch = 0; ch < 3; ++ch) c |= static_cast<uint32_t>((f[ch] + acc.c[ch]) >> 12) << (8 * ch);
+      out[at] = c | (opaque ? 0xFF000000u : static_cast<uint32_t>((f[3] + acc.c[3]) >> 12) << 24);
+    };
+    acc.Start(s[n - 1]);
+    int j = 0;
+    for (; j < n - lead2; ++j) {
+      acc.Step(s[n - 1 - lead2 - j], k2, 2048 - k2);
+      put(n - 1 - j);
+    }
+    for (; j < n; ++j) {
+      acc.Step(s[0], k2, 2048 - k2);
+      put(n - 1 - j);
+    }
   } else if (p2 > 0) {
     const int32_t k = std::min(p2, 2047);
-    Start(acc, s[0]);
+    acc.Start(s[0]);
     for (int i = 0; i < n; ++i) {
-      Step(acc, s[i], k);
-      out[i] = Pack(acc, 11, opaque);
+      acc.Step(s[i], k, 2048 - k);
+      out[i] = acc.Pixel(opaque);
     }
   } else {
     const int32_t k = std::min(p3, 2047);
-    Start(acc, s[n - 1]);
+    acc.Start(s[n - 1]);
     for (int j = n - 1; j >= 0; --j) {
-      Step(acc, s[j], k);
-      out[j] = Pack(acc, 11, opaque);
+      acc.Step(s[j], k, 2048 - k);
+      out[j] = acc.Pixel(opaque);
     }
   }
 }
@@ -201,7 +208,6 @@ int32_t BltFxBlur(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, const
 
 void BlurReset() {
   std::free(Rows.forward);
-  std::free(Rows.backward);
   std::free(Rows.pixels);
   Rows = {};
   std::memset(BlurLeadTable, 0, sizeof BlurLeadTable);
