@@ -102,7 +102,8 @@ class EffectNumber : public KernelTest {
     int32_t p[18];
     f.To(p);
     const ChrRec& c = chr_.chr;
-    const DXGLRect d{c.x - c.originX, c.y - c.originY, c.x - c.originX + c.srcW, c.y - c.originY + c.srcH};
+    // The kernel places each glyph itself; only the rows of the rectangle count.
+    const DXGLRect d{0, c.y - c.originY, c.srcW, c.y - c.originY + c.srcH};
     const DXGLRect s{c.srcX, c.srcY, c.srcX + c.srcW, c.srcY + c.srcH};
     const DXGLRect clip{0, 0, 240, 40}, srcClip{0, 0, DXGLSurfTable[1]->width, DXGLSurfTable[1]->height};
     BltCurChr = chr_.rec();

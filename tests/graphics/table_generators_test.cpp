@@ -184,7 +184,7 @@ TEST_F(Generators, DivisionMapRefusals) {
   for (int32_t mode : {0, 1, 16, 17, 19, 20, 128})
     for (int32_t v : {INT32_MIN, -1, 1, INT32_MAX}) {
       Call(PDiv16Auto, {2, mode, v, v, v, v, v, v, v, v, v, v, v, v});
-      Call(PDiv16Auto, {2, mode, -v, 3, v, 2, v, 1, -v, v, 7, v, 9, v});
+      Call(PDiv16Auto, {2, mode, ~v, 3, v, 2, v, 1, ~v, v, 7, v, 9, v});
     }
 }
 
@@ -280,7 +280,7 @@ TEST_F(Generators, RasterRunsOutsideTheTableAreRefused) {
   EXPECT_EQ(GfxTablePool[2].block, nullptr);
   // Hostile amplitudes and widths run to the end under the sanitizers.
   for (int32_t v : {INT32_MIN, -1, 1, INT32_MAX})
-    Call(RstExAuto, {1, 0x313022, 0, 8, v, -v, v, v - 1, 3});
+    Call(RstExAuto, {1, 0x313022, 0, 8, v, ~v, v, ~v, 3});
   Call(RstExAuto, {1, 0x321031, 0, 8, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, 50});
 }
 
