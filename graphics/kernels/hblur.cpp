@@ -8,6 +8,7 @@
 
 #include "graphics/kernels/blend_row.h"
 #include "graphics/kernels/fx_support.h"
+#include "graphics/kernels/hblur_filter.h"
 #include "graphics/surface.h"
 
 int32_t BlurLeadTable[kBlurLeadEntries];
@@ -16,8 +17,8 @@ int32_t BlurLeadReady = 0;
 namespace {
 
 // Row buffers kept between calls: the first pass's accumulators (four
-// channels a pixel, 11 fraction bits) and the filtered row as pixels. They
-// grow to the widest layer drawn so far.
+// channels a pixel, 11 fraction bits, for two rows) and two filtered rows as
+// pixels. They grow to the widest layer drawn so far.
 struct RowBuffers {
   int32_t* forward = nullptr;
   uint32_t* pixels = nullptr;
@@ -27,9 +28,9 @@ RowBuffers Rows;
 
 bool Reserve(int64_t width) {
   if (width <= Rows.capacity) return true;
-  const size_t acc = static_cast<size_t>(width) * 4 * sizeof(int32_t);
+  const size_t acc = static_cast<size_t>(width) * 8 * sizeof(int32_t);
   auto* f = static_cast<int32_t*>(std::malloc(acc));
-  auto* px = f ? static_cast<uint32_t*>(std::malloc(static_cast<size_t>(width) * 4)) : nullptr;
+  auto* px = f ? static_cast<uint32_t*>(std::malloc(static_cast<size_t>(width) * 8)) : nullptr;
   if (!px) {
     std::free(f);
     return false;
@@ -199,8 +200,20 @@ int32_t BltFxBlur(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, const
   const BltPixelState st = BltCurPixelState(toneVec, kBltNoKey);
   const BltRowFn row = BlurRowFor(st);
   const bool opaque = st.ignoreAlpha;
-  for (int32_t y = d.top; y < d.bottom; ++y) {
-    FilterRow(sp.Row(s.top + (y - d.top)) + s.left, n, p2, p3, opaque, Rows.pixels);
+  auto source = [&](int32_t y) { return sp.Row(s.top + (y - d.top)) + s.left; };
+  int32_t y = d.top;
+  if (BltSimdInUse() == BltSimd::kAvx2) {
+    // The filter is a chain of dependent steps along a row; two rows side by
+    // side in one vector keep the vector units busy.
+    uint32_t* second = Rows.pixels + n;
+    for (; y + 1 < d.bottom; y += 2) {
+      BlurFilterPairAvx2(source(y), source(y + 1), n, p2, p3, opaque, Rows.forward, Rows.pixels, second);
+      row(dp.Row(y) + d.left, Rows.pixels, n, st);
+      row(dp.Row(y + 1) + d.left, second, n, st);
+    }
+  }
+  for (; y < d.bottom; ++y) {
+    FilterRow(source(y), n, p2, p3, opaque, Rows.pixels);
     row(dp.Row(y) + d.left, Rows.pixels, n, st);
   }
   return 1;

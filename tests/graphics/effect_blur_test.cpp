@@ -154,15 +154,25 @@ TEST_F(EffectBlur, WeightRuleOfTheBlur) {
   }
 }
 
+// The vector forms (two rows at a time through the filter, the plain row
+// loops where they serve) give the scalar form's pixels, for every pass kind,
+// odd row counts and narrow layers.
 TEST_F(EffectBlur, SimdFormsMatchTheScalarForm) {
+  if (BltSimdBest() == BltSimd::kScalar) GTEST_SKIP() << "no vector forms on this processor";
   std::mt19937 rng(21);
-  Make(1, 100, 30);
-  for (int y = 0; y < 30; ++y)
+  Make(1, 100, 31);
+  for (int y = 0; y < 31; ++y)
     for (int x = 0; x < 100; ++x) Px(1, x, y) = rng();
   struct State {
     uint32_t drawBits;
     int32_t mode, level, brightness;
-  } states[] = {{0x10003, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 100}, {2, 2, 130, 255}, {2, 3, 60, 180}};
+  } states[] = {{0x10003, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 100}, {2, 2, 130, 255}, {2, 3, 60, 180},
+                {0, 1, 77, 255}};
+  struct Layer {
+    DXGLRect s;
+    int32_t p2, p3;
+  } layers[] = {{{0, 0, 100, 31}, 1700, 1200}, {{0, 0, 100, 30}, 2047, 0}, {{3, 1, 90, 28}, 0, 900},
+                {{5, 0, 6, 31}, 2047, 2047}, {{10, 3, 12, 4}, 2000, 2000}, {{0, 0, 100, 31}, 1, 4000}};
   for (const State& c : states) {
     TestChr chr;
     chr.Set(kChrDrawBits, static_cast<int32_t>(c.drawBits));
@@ -171,15 +181,19 @@ TEST_F(EffectBlur, SimdFormsMatchTheScalarForm) {
     chr.Set(kChrBrightness, c.brightness);
     BltCurChr = chr.rec();
     const int32_t tone[4] = {7, 0, -7, 9};
-    const DXGLRect clip{1, 0, 97, 30};
-    BltSetSimd(BltSimd::kScalar);
-    Make(2, 100, 30, 0x20406080);
-    EXPECT_EQ(Blur(2, {-3, 0, 0, 0}, 1, {0, 0, 100, 30}, &clip, nullptr, 1700, 1200, 0xFFFFFF, tone), 1);
-    BltSetSimd(BltSimdBest());
-    Make(3, 100, 30, 0x20406080);
-    EXPECT_EQ(Blur(3, {-3, 0, 0, 0}, 1, {0, 0, 100, 30}, &clip, nullptr, 1700, 1200, 0xFFFFFF, tone), 1);
-    for (int y = 0; y < 30; ++y)
-      for (int x = 0; x < 100; ++x) ASSERT_EQ(Px(2, x, y), Px(3, x, y)) << "mode " << c.mode << " " << x << "," << y;
+    const DXGLRect clip{1, 0, 97, 31};
+    for (const Layer& l : layers) {
+      BltSetSimd(BltSimd::kScalar);
+      Make(2, 100, 31, 0x20406080);
+      EXPECT_EQ(Blur(2, {-3, 0, 0, 0}, 1, l.s, &clip, nullptr, l.p2, l.p3, 0xFFFFFF, tone), 1);
+      BltSetSimd(BltSimdBest());
+      Make(3, 100, 31, 0x20406080);
+      EXPECT_EQ(Blur(3, {-3, 0, 0, 0}, 1, l.s, &clip, nullptr, l.p2, l.p3, 0xFFFFFF, tone), 1);
+      for (int y = 0; y < 31; ++y)
+        for (int x = 0; x < 100; ++x)
+          ASSERT_EQ(Px(2, x, y), Px(3, x, y)) << "mode " << c.mode << ", decays " << l.p2 << "/" << l.p3 << " at "
+                                              << x << "," << y;
+    }
   }
 }
 
