@@ -46,16 +46,24 @@ bool Reserve(int64_t width) {
 // pixel v; every value stays below 255 x 2048, so the products fit 32 bits.
 struct Acc {
   int32_t c[4];
+  // The four channels written out: left as loops, the compiler keeps the
+  // running values in memory.
   void Start(uint32_t v) {
-    for (int ch = 0; ch < 4; ++ch) c[ch] = static_cast<int32_t>((v >> (8 * ch)) & 0xFF) << 11;
+    c[0] = static_cast<int32_t>(v & 0xFF) << 11;
+    c[1] = static_cast<int32_t>((v >> 8) & 0xFF) << 11;
+    c[2] = static_cast<int32_t>((v >> 16) & 0xFF) << 11;
+    c[3] = static_cast<int32_t>(v >> 24) << 11;
   }
   void Step(uint32_t v, int32_t k, int32_t take) {
-    for (int ch = 0; ch < 4; ++ch) c[ch] = ((c[ch] * k) >> 11) + static_cast<int32_t>((v >> (8 * ch)) & 0xFF) * take;
+    c[0] = ((c[0] * k) >> 11) + static_cast<int32_t>(v & 0xFF) * take;
+    c[1] = ((c[1] * k) >> 11) + static_cast<int32_t>((v >> 8) & 0xFF) * take;
+    c[2] = ((c[2] * k) >> 11) + static_cast<int32_t>((v >> 16) & 0xFF) * take;
+    c[3] = ((c[3] * k) >> 11) + static_cast<int32_t>(v >> 24) * take;
   }
   uint32_t Pixel(bool opaque) const {
-    uint32_t out = 0;
-    for (int ch = 0; ch < 3; ++ch) out |= static_cast<uint32_t>(c[ch] >> 11) << (8 * ch);
-    return out | (opaque ? 0xFF000000u : static_cast<uint32_t>(c[3] >> 11) << 24);
+    const uint32_t rgb = static_cast<uint32_t>(c[0] >> 11) | static_cast<uint32_t>(c[1] >> 11) << 8 |
+                         static_cast<uint32_t>(c[2] >> 11) << 16;
+    return rgb | (opaque ? 0xFF000000u : static_cast<uint32_t>(c[3] >> 11) << 24);
   }
 };
 
@@ -81,9 +89,10 @@ void FilterRow(const uint32_t* s, int n, int32_t p2, int32_t p3, bool opaque, ui
     // The second pass runs from the right and sums with the first as it goes.
     auto put = [&](int at) {
       const int32_t* f = F + 4 * at;
-      uint32_t c = 0;
-      for (int ch = 0; ch < 3; ++ch) c |= static_cast<uint32_t>((f[ch] + acc.c[ch]) >> 12) << (8 * ch);
-      out[at] = c | (opaque ? 0xFF000000u : static_cast<uint32_t>((f[3] + acc.c[3]) >> 12) << 24);
+      const uint32_t rgb = static_cast<uint32_t>((f[0] + acc.c[0]) >> 12) |
+                           static_cast<uint32_t>((f[1] + acc.c[1]) >> 12) << 8 |
+                           static_cast<uint32_t>((f[2] + acc.c[2]) >> 12) << 16;
+      out[at] = rgb | (opaque ? 0xFF000000u : static_cast<uint32_t>((f[3] + acc.c[3]) >> 12) << 24);
     };
     acc.Start(s[n - 1]);
     int j = 0;
