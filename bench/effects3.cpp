@@ -169,6 +169,7 @@ BENCHMARK_CAPTURE(Effect, raster_shift_alpha_scalar, 23, {kRasterTable, 0, 0, 9,
 BENCHMARK_CAPTURE(Effect, raster_shift_alpha_best, 23, {kRasterTable, 0, 0, 9, 0, 9}, BltSimd::kAvx2, true);
 // Decay 2000: lead-in 8, so the box blur's radius is 8.
 BENCHMARK_CAPTURE(Effect, blur_two_pass_scalar, 24, {0, 2000, 2000}, BltSimd::kScalar, false);
+BENCHMARK_CAPTURE(Effect, blur_two_pass_sse2, 24, {0, 2000, 2000}, BltSimd::kSse2, false);
 BENCHMARK_CAPTURE(Effect, blur_two_pass, 24, {0, 2000, 2000}, BltSimd::kAvx2, false);
 BENCHMARK_CAPTURE(Effect, blur_one_pass, 24, {0, 2000, 0}, BltSimd::kAvx2, false);
 BENCHMARK_CAPTURE(Effect, blur_two_pass_alpha, 24, {0, 2000, 2000}, BltSimd::kAvx2, true);
@@ -184,7 +185,7 @@ int main(int argc, char** argv) {
   const auto box = reporter.times.find("BoxBlur/radius_8");
   if (box != reporter.times.end()) {
     std::printf("\nblur / box blur of radius %d (below 1.0 means the blur is faster)\n", BlurLeadTable[2000]);
-    for (const char* name : {"blur_two_pass_scalar", "blur_two_pass", "blur_one_pass", "blur_two_pass_alpha"}) {
+    for (const char* name : {"blur_two_pass_scalar", "blur_two_pass_sse2", "blur_two_pass", "blur_one_pass", "blur_two_pass_alpha"}) {
       const auto it = reporter.times.find(std::string("Effect/") + name);
       if (it != reporter.times.end()) std::printf("  %-20s %6.2f\n", name, it->second / box->second);
     }

@@ -211,12 +211,13 @@ int32_t BltFxBlur(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, const
   const bool opaque = st.ignoreAlpha;
   auto source = [&](int32_t y) { return sp.Row(s.top + (y - d.top)) + s.left; };
   int32_t y = d.top;
-  if (BltSimdInUse() == BltSimd::kAvx2) {
+  if (BltSimdInUse() != BltSimd::kScalar) {
     // The filter is a chain of dependent steps along a row; two rows side by
-    // side in one vector keep the vector units busy.
+    // side keep the vector units busy.
+    const auto pair = BltSimdInUse() == BltSimd::kAvx2 ? BlurFilterPairAvx2 : BlurFilterPairSse2;
     uint32_t* second = Rows.pixels + n;
     for (; y + 1 < d.bottom; y += 2) {
-      BlurFilterPairAvx2(source(y), source(y + 1), n, p2, p3, opaque, Rows.forward, Rows.pixels, second);
+      pair(source(y), source(y + 1), n, p2, p3, opaque, Rows.forward, Rows.pixels, second);
       row(dp.Row(y) + d.left, Rows.pixels, n, st);
       row(dp.Row(y + 1) + d.left, second, n, st);
     }

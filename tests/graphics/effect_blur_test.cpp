@@ -186,13 +186,16 @@ TEST_F(EffectBlur, SimdFormsMatchTheScalarForm) {
       BltSetSimd(BltSimd::kScalar);
       Make(2, 100, 31, 0x20406080);
       EXPECT_EQ(Blur(2, {-3, 0, 0, 0}, 1, l.s, &clip, nullptr, l.p2, l.p3, 0xFFFFFF, tone), 1);
-      BltSetSimd(BltSimdBest());
-      Make(3, 100, 31, 0x20406080);
-      EXPECT_EQ(Blur(3, {-3, 0, 0, 0}, 1, l.s, &clip, nullptr, l.p2, l.p3, 0xFFFFFF, tone), 1);
-      for (int y = 0; y < 31; ++y)
-        for (int x = 0; x < 100; ++x)
-          ASSERT_EQ(Px(2, x, y), Px(3, x, y)) << "mode " << c.mode << ", decays " << l.p2 << "/" << l.p3 << " at "
-                                              << x << "," << y;
+      for (BltSimd simd : {BltSimd::kSse2, BltSimd::kAvx2}) {
+        if (simd > BltSimdBest()) continue;
+        BltSetSimd(simd);
+        Make(3, 100, 31, 0x20406080);
+        EXPECT_EQ(Blur(3, {-3, 0, 0, 0}, 1, l.s, &clip, nullptr, l.p2, l.p3, 0xFFFFFF, tone), 1);
+        for (int y = 0; y < 31; ++y)
+          for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(Px(2, x, y), Px(3, x, y)) << "form " << static_cast<int>(simd) << ", mode " << c.mode
+                                                << ", decays " << l.p2 << "/" << l.p3 << " at " << x << "," << y;
+      }
     }
   }
 }
