@@ -3,11 +3,14 @@
 #include "core/input_commands.h"
 #include "core/system_commands.h"
 #include "core/system_requests.h"
+#include "graphics/axis_maps.h"
 #include "graphics/character_commands.h"
 #include "graphics/character_scripts.h"
+#include "graphics/palettes.h"
 #include "graphics/screen_commands.h"
 #include "graphics/surface_commands.h"
 #include "saves/save_slots.h"
+#include "graphics/table_generators.h"
 #include "graphics/tables.h"
 #include "script/command_table.h"
 #include "script/compiler.h"
@@ -36,5 +39,8 @@ void CmdBindAll() {
   SurfBindCommands();
   SaveBindCommands();
   TablesBindCommands();
+  AxisMapsBindCommands();
+  PalBindCommands();
+  TableGeneratorsBindCommands();
   FontBindCommands();
 }

@@ -7,10 +7,13 @@
 #include "graphics/kernels/blend_row.h"
 #include "graphics/kernels/fill.h"
 #include "graphics/kernels/halfsize.h"
+#include "graphics/kernels/hblur.h"
 #include "graphics/kernels/lookup_table.h"
 #include "graphics/kernels/mask.h"
 #include "graphics/kernels/mesh_warp.h"
 #include "graphics/kernels/mosaic.h"
+#include "graphics/kernels/number_glyph.h"
+#include "graphics/kernels/raster_shift.h"
 #include "graphics/kernels/rotate.h"
 #include "graphics/kernels/scatter.h"
 #include "graphics/kernels/strip.h"
@@ -45,8 +48,6 @@ void BltChrSetFloat(ChrRec* chr, int field, float value) {
   std::memcpy(reinterpret_cast<uint8_t*>(chr) + 4 * field, &value, 4);
 }
 
-// Effect slots whose kernels come with later modules hold BltCopy until then:
-// 54 raster shift, 55 blur, 61 number glyphs.
 const BltKernel BltTable[kBltSlots] = {
     // 0-7: plain layers, unscaled
     BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
@@ -64,9 +65,10 @@ const BltKernel BltTable[kBltSlots] = {
     BltCopy,
     // 49-53: effects 18-22, half size, scatter, lookup table, mosaic, mesh warp
     BltFxHalf, BltFxScatter, BltFxLut, BltFxMosaic, BltFxGridWarp,
-    // 54-79: effects 23-48
-    BltCopy, BltCopy,
-    BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
+    // 54-55: effects 23-24, raster shift and horizontal blur
+    BltFxRaster, BltFxBlur,
+    // 56-79: effects 25-48 (61: effect 30, number glyphs)
+    BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltFxNumber, BltCopy, BltCopy,
     BltCopy, BltCopy, BltFxThreshold, BltFxMaskAt, BltCopy, BltCopy, BltCopy, BltCopy,
     BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy, BltCopy,
 };

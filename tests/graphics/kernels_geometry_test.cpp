@@ -6,10 +6,13 @@
 
 #include "graphics/kernels/fill.h"
 #include "graphics/kernels/halfsize.h"
+#include "graphics/kernels/hblur.h"
 #include "graphics/kernels/lookup_table.h"
 #include "graphics/kernels/mask.h"
 #include "graphics/kernels/mesh_warp.h"
 #include "graphics/kernels/mosaic.h"
+#include "graphics/kernels/number_glyph.h"
+#include "graphics/kernels/raster_shift.h"
 #include "graphics/kernels/rotate.h"
 #include "graphics/kernels/scatter.h"
 #include "graphics/kernels/strip.h"
@@ -41,6 +44,9 @@ TEST_F(KernelGeometry, TableHoldsTheKernels) {
     if (i == 20 + kBltEffectBase) want = BltFxLut;
     if (i == 21 + kBltEffectBase) want = BltFxMosaic;
     if (i == 22 + kBltEffectBase) want = BltFxGridWarp;
+    if (i == 23 + kBltEffectBase) want = BltFxRaster;
+    if (i == 24 + kBltEffectBase) want = BltFxBlur;
+    if (i == 30 + kBltEffectBase) want = BltFxNumber;
     EXPECT_EQ(BltTable[i], want) << "slot " << i;
   }
   // Every x86-64 processor has MMX; the table is bound either way.

@@ -13,3 +13,9 @@ qex_headless_test(NAME headless.sample_pictures GAME ${PROJECT_BINARY_DIR}/game
 # clicks, and goes dark again when the mouse leaves it.
 qex_headless_test(NAME headless.sample_scene_button GAME ${PROJECT_BINARY_DIR}/game
   FRAMES 110 INPUT ${CMAKE_CURRENT_LIST_DIR}/scripts/sample_button.txt REGS 200=1 230=2 231=0)
+# The sample's effects after 100 frames: the palette file's 256 entries and
+# its entry 200 (red and green full, blue 90), the score of seven points a
+# frame, raster line 100 keyed to shift and line 150 not, and line 100's
+# shift, trunc(SinFx(100 x 1200 + 100 x 900) x 12 / 65536).
+qex_headless_test(NAME headless.sample_effects GAME ${PROJECT_BINARY_DIR}/game
+  FRAMES 100 REGS 240=256 241=0xFFFFFF5A 242=700 243=11 244=1 245=0)

@@ -3,6 +3,9 @@
 
   title.png  320x240 RGBA: a colour gradient inside a soft-edged circle, clear outside
   tile.bmp   64x48 24-bit: a checked tile
+  digits.png 192x24 RGBA: twelve 16x24 glyph cells, the digits 0-9, minus and plus
+  plasma.png 180x80 RGBA: opaque, its blue channel an index into a palette
+  glow.pal   256 little-endian 32-bit colours from black through red and yellow to white
 Run from the repository root: python3 tests/graphics/data/make_sample_pictures.py
 """
 import math
@@ -15,6 +18,60 @@ OUT = os.path.join("sample", "Graph")
 
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def png(name, w, h, pixel):
+    raw = bytearray()
+    for y in range(h):
+        raw.append(0)
+        for x in range(w):
+            raw += bytes(pixel(x, y))
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(data)
+
+
+# Seven segments a, b, c, d, e, f, g (top, top right, bottom right, bottom,
+# bottom left, top left, middle) lit per glyph; the plus adds a vertical bar.
+SEGMENTS = ["abcdef", "bc", "abged", "abgcd", "fgbc", "afgcd", "afgedc", "abc", "abcdefg", "abcdfg", "g", "g"]
+
+
+def digits():
+    cell_w, cell_h = 16, 24
+
+    def lit(g, x, y):
+        seg = SEGMENTS[g]
+        top, mid, bottom = 2 <= y <= 4, 11 <= y <= 13, 19 <= y <= 21
+        left, right = 2 <= x <= 4, 11 <= x <= 13
+        upper, lower = 3 <= y <= 12, 12 <= y <= 20
+        inner = 3 <= x <= 12
+        return (("a" in seg and top and inner) or ("d" in seg and bottom and inner) or ("g" in seg and mid and inner)
+                or ("b" in seg and right and upper) or ("c" in seg and right and lower)
+                or ("f" in seg and left and upper) or ("e" in seg and left and lower)
+                or (g == 11 and 7 <= x <= 8 and 7 <= y <= 17))
+
+    png("digits.png", 12 * cell_w, cell_h,
+        lambda x, y: (120, 230, 255, 255) if lit(x // cell_w, x % cell_w, y) else (0, 0, 0, 0))
+
+
+def plasma():
+    def index(x, y):
+        v = math.sin(x / 11.0) + math.sin(y / 7.0) + math.sin((x + y) / 17.0) + math.sin(math.hypot(x - 90, y - 40) / 6.0)
+        return int((v + 4) * 255 / 8)
+
+    png("plasma.png", 180, 80, lambda x, y: (0, 0, index(x, y), 255))
+
+
+def glow():
+    entries = bytearray()
+    for i in range(256):
+        r = min(255, i * 3)
+        g = min(255, max(0, i * 3 - 255))
+        b = min(255, max(0, i * 3 - 510))
+        entries += struct.pack("<I", 0xFF000000 | r << 16 | g << 8 | b)
+    with open(os.path.join(OUT, "glow.pal"), "wb") as f:
+        f.write(entries)
 
 
 def title():
@@ -55,3 +112,6 @@ if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     title()
     tile()
+    digits()
+    plasma()
+    glow()
