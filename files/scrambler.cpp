@@ -26,12 +26,11 @@ inline void Advance(uint32_t* s, uint32_t* c, uint32_t plain) {
 }
 
 uint32_t ClockWord() {
-  using namespace std::chrono;
-  auto now = system_clock::now();
-  std::time_t seconds = system_clock::to_time_t(now);
+  const int64_t wall = platform::GetClock().WallMs();
+  const std::time_t seconds = static_cast<std::time_t>(wall / 1000);
   std::tm utc{};
   gmtime_r(&seconds, &utc);
-  uint32_t ms = static_cast<uint32_t>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  const uint32_t ms = static_cast<uint32_t>(wall % 1000);
   const uint32_t fields[] = {static_cast<uint32_t>(utc.tm_year + 1900), static_cast<uint32_t>(utc.tm_mon + 1),
                              static_cast<uint32_t>(utc.tm_wday), static_cast<uint32_t>(utc.tm_mday),
                              static_cast<uint32_t>(utc.tm_hour), static_cast<uint32_t>(utc.tm_min),

@@ -31,6 +31,11 @@ Clock* installed = &system_clock;
 
 }  // namespace
 
+int64_t Clock::WallMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 Clock& GetClock() { return *installed; }
 void SetClock(Clock* clock) { installed = clock ? clock : &system_clock; }
 

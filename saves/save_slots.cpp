@@ -10,6 +10,7 @@
 #include "files/byte_order.h"
 #include "files/file.h"
 #include "files/scrambler.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/shift_jis.h"
 #include "saves/global_save.h"
@@ -101,9 +102,8 @@ void SaveSlotsReset() {
 }
 
 void SaveTimeNow(SaveTime* out) {
-  using namespace std::chrono;
-  auto now = system_clock::now();
-  std::time_t seconds = system_clock::to_time_t(now);
+  const int64_t wall = platform::GetClock().WallMs();
+  const std::time_t seconds = static_cast<std::time_t>(wall / 1000);
   std::tm local{};
   localtime_r(&seconds, &local);
   out->year = static_cast<uint16_t>(local.tm_year + 1900);
@@ -113,7 +113,7 @@ void SaveTimeNow(SaveTime* out) {
   out->hour = static_cast<uint16_t>(local.tm_hour);
   out->minute = static_cast<uint16_t>(local.tm_min);
   out->second = static_cast<uint16_t>(local.tm_sec);
-  out->milliseconds = static_cast<uint16_t>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  out->milliseconds = static_cast<uint16_t>(wall % 1000);
 }
 
 int IFilePath(char* out, uint8_t* magic, int32_t slot, int create) {

@@ -19,7 +19,8 @@ uint32_t Temper(uint32_t s) {
 }
 
 uint32_t ClockSeedNow() {
-  std::time_t now = std::time(nullptr);
+  const int64_t wall = platform::GetClock().WallMs();
+  const std::time_t now = static_cast<std::time_t>(wall / 1000);
   std::tm utc{};
   gmtime_r(&now, &utc);
   return RndClockSeed(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_wday, utc.tm_mday, utc.tm_hour,

@@ -3,10 +3,12 @@
 // register dump shows what it stored.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/headless_run.h"
@@ -83,6 +85,18 @@ TEST_F(ScriptRun, RegisterCommands) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&regs_[150]), 8), "ABCDEFGH");
   EXPECT_EQ(regs_[152], 0);
   EXPECT_EQ(regs_[160], 0);
+}
+
+// Headless runs seed both generators from the stand-in clock's calendar, so
+// two runs of one game draw the same numbers.
+TEST_F(ScriptRun, RandomNumbersAreTheSameInEveryHeadlessRun) {
+  ASSERT_TRUE(Run("random_seed.qvs"));
+  const std::vector<int32_t> first = regs_;
+  // The second run starts in another second of the day on the real calendar.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_TRUE(Run("random_seed.qvs"));
+  for (int n : {300, 301, 302}) EXPECT_EQ(regs_[n], first[n]) << "register " << n;
+  EXPECT_NE(first[300], first[302]) << "the generator moves between draws";
 }
 
 }  // namespace
