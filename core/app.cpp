@@ -234,6 +234,9 @@ int32_t AppFrame(int32_t frames) {
       DisplayResetReq = 0;
       InputResetTriggers(1, 1, 0, 0);
     }
+    // Pictures the loader thread finished enter their slots here, on the
+    // main thread, before the scripts look at them or anything draws them.
+    DXGLloaderInstall();
     if (!(SysReqRun() & 1)) {
       if (VMframe() != 0) {
         EndFromFrame();

@@ -20,6 +20,7 @@
 #include "core/app.h"
 #include "core/entry.h"
 #include "core/window.h"
+#include "graphics/loader.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -94,6 +95,8 @@ void QueueForDevices(const platform::InputEvent& ev) {
 }
 
 void OnLogicFrame(int64_t framesRun) {
+  // The picture loader serves what it may before the frame installs it.
+  DXGLloaderSettle();
   // The sound of the frames run so far, 16 ms each, mixed only once every
   // stream decoder has done what it can, so a run never depends on thread timing.
   OggSettle();
@@ -197,6 +200,7 @@ int main(int argc, char** argv) {
   platform::SetMessageBox(&box);
   platform::SetProcessInfo(&process);
   AppLogicFrameHook = OnLogicFrame;
+  DXGLloaderSetSettled(1);
   platform::GetHeadlessAudio().SetCapture(!opt.audio.empty());
 
   int32_t code = WinMain(nullptr, nullptr, "", 1);
