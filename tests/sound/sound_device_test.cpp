@@ -1,5 +1,6 @@
 // The sound devices and the sample game's sounds: SDL's device pulls on its
-// own thread; the interface sounds ship in the sample's sound archive and
+// own thread; the headless one follows the logic frames and the sleeps
+// beyond them; the interface sounds ship in the sample's sound archive and
 // load; a headless run writes the sound it mixed, 16 ms a logic frame.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -48,6 +49,27 @@ TEST(SdlAudioTest, PullsOnItsOwnThreadUntilClosed) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(frames.load(), after);  // nothing pulls after the close
   EXPECT_FALSE(audio->Open(44100, nullptr, nullptr));
+}
+
+// The headless device in a run: sleeps before the first frame leave the run's sound at 0; the frame loop's
+// sleep between frames is the frames' own step, not extra time; a longer
+// wait inside a frame keeps the device that far ahead.
+TEST(HeadlessAudioFrames, SleepsRunTheDeviceOnlyBeyondTheFrames) {
+  platform::HeadlessAudio audio;
+  audio.Open(1000, [](void*, int16_t*, int32_t) {}, nullptr);
+  audio.Slept(16);
+  EXPECT_EQ(audio.FramesPulled(), 0u);
+  audio.AdvanceToFrameMs(0);
+  audio.Slept(16);
+  EXPECT_EQ(audio.FramesPulled(), 16u);
+  audio.AdvanceToFrameMs(16);
+  EXPECT_EQ(audio.FramesPulled(), 16u);
+  audio.AdvanceToFrameMs(32);  // a frame of the quiet period: no sleep before it
+  EXPECT_EQ(audio.FramesPulled(), 32u);
+  audio.Slept(100);  // a wait inside the frame
+  audio.AdvanceToFrameMs(48);
+  audio.AdvanceToFrameMs(64);
+  EXPECT_EQ(audio.FramesPulled(), 32u + 100u + 16u);
 }
 
 TEST(SampleSoundsTest, InterfaceSoundsLoadFromTheSoundArchive) {
