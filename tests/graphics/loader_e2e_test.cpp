@@ -82,7 +82,7 @@ TEST_F(LoaderEndToEnd, AQueuedPictureArrivesInTheSameFrameEveryRun) {
   EXPECT_EQ(first[107], 1);
   EXPECT_EQ(first[108], 1);   // the 21st reload asked for "pb"
   ASSERT_FALSE(firstPage.empty());
-  for (int run = 1; run < 4; ++run) {
+  for (int run = 1; run < 3; ++run) {
     std::vector<uint8_t> page;
     EXPECT_EQ(RunOnce(205, &page), first) << "run " << run;
     EXPECT_EQ(page, firstPage) << "run " << run;

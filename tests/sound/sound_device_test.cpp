@@ -20,6 +20,7 @@
 #include "platform/sdl/sdl_platform.h"
 #include "platform/window.h"
 #include "sound/sound_layer.h"
+#include "tests/sound/wave_files.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +71,48 @@ TEST(HeadlessAudioFrames, SleepsRunTheDeviceOnlyBeyondTheFrames) {
   audio.AdvanceToFrameMs(48);
   audio.AdvanceToFrameMs(64);
   EXPECT_EQ(audio.FramesPulled(), 32u + 100u + 16u);
+}
+
+// The sound layer on SDL's device: SDL's thread mixes while the main thread
+// plays, polls and stops channels, until the sound ends on its own.
+TEST(SdlAudioTest, TheLayerPlaysOutOnSdlsThread) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  char pattern[] = "/tmp/qex-sdl-sound-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path root = pattern;
+  fs::create_directories(root / "Sound");
+  wavetest::Fmt f;
+  f.rate = 44100;
+  const std::vector<uint8_t> wave = wavetest::Wave(f, wavetest::Pcm16(std::vector<int16_t>(4410, 500)));
+  std::ofstream(root / "Sound" / "beep.wav", std::ios::binary)
+      .write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size()));
+  FileSetBaseDir(root.c_str());
+  FpkUnmountAll();
+  FileReset();
+  DSLlayerReset();
+  platform::SetAudio(platform::SdlAudioDevice());
+  platform::HeadlessWindow window;
+  if (DSLcreate(&window, 0x800) != 1) {
+    platform::SetAudio(nullptr);
+    GTEST_SKIP() << "no SDL audio driver";
+  }
+  for (int32_t c = 0; c < 4; ++c) ASSERT_EQ(DSLloadTable(c, "Sound\\beep.wav"), 1);
+  for (int32_t c = 0; c < 4; ++c) ASSERT_EQ(DSLplay(c, 0), 1);
+  DSLstop(3);
+  uint32_t flags = kDSLStarted;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((flags & kDSLStarted) && std::chrono::steady_clock::now() < until) {
+    ASSERT_EQ(DSLgetStatus(0, &flags), 1);
+    (void)DSLgetPos(1);
+    DSLsetVolume(2, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(flags & kDSLStarted) << "the sound did not end";
+  EXPECT_GT(DSLChannels[0].playedFrames.load(), 0);
+  DSLrelease();
+  platform::SetAudio(nullptr);
+  FileSetBaseDir("");
+  fs::remove_all(root);
 }
 
 TEST(SampleSoundsTest, InterfaceSoundsLoadFromTheSoundArchive) {
