@@ -118,7 +118,6 @@ void Resume() {
   }
 }
 
-
 // A finished picture that will not be installed goes (lock held).
 void FreeResult(int slot) {
   LoadResult& r = results[slot];
@@ -643,6 +642,7 @@ void DXGLloaderInstall() {
 void DXGLloaderSetSettled(int on) { settle_mode.store(on != 0, std::memory_order_release); }
 
 void DXGLloaderSettle() {
+  if (!loader_thread.joinable()) return;
   gate_open.store(true, std::memory_order_release);
   Wake();
   for (;;) {
