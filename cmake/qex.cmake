@@ -11,6 +11,15 @@ if(QEX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer: the tests of the modules that run threads of their own.
+if(QEX_TSAN)
+  if(QEX_SANITIZE)
+    message(FATAL_ERROR "QEX_TSAN and QEX_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # qex_subsystem(NAME DIR...): a static library of every .cpp below the folders.
 function(qex_subsystem name)
   set(srcs)

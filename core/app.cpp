@@ -1,5 +1,7 @@
 #include "core/app.h"
 
+#include <cstdio>
+
 #include "core/action_map.h"
 #include "core/input_devices.h"
 #include "core/system_requests.h"
@@ -52,6 +54,9 @@ void (*AppLogicFrameHook)(int64_t) = nullptr;
 int64_t AppLogicFrameCount = 0;
 
 namespace {
+
+// The longest the shutdown waits for the exit voice to end.
+constexpr int32_t kExitVoiceWaitMs = 10000;
 
 // Milliseconds between two clock readings, across a wrap of the clock.
 int32_t MsSince(int32_t now, int32_t then) {
@@ -137,7 +142,16 @@ void AppShutdown() {
   DXGLfree();
   if (MainWnd) MainWnd->Show(false);
   if (ExitVoiceGroup != 0) {
-    while (SndIsPlaying(7)) platform::GetClock().SleepMs(8);
+    // A sound device that stopped playing must not keep the program from ending.
+    const int32_t start = ClockMs();
+    while (SndIsPlaying(7)) {
+      if (MsSince(ClockMs(), start) >= kExitVoiceWaitMs) {
+        std::fprintf(stderr, "qex: the exit voice was still playing after %d seconds; ending without it\n",
+                     kExitVoiceWaitMs / 1000);
+        break;
+      }
+      platform::GetClock().SleepMs(8);
+    }
   }
   SndModExit();
   DSLrelease();
@@ -234,6 +248,9 @@ int32_t AppFrame(int32_t frames) {
       DisplayResetReq = 0;
       InputResetTriggers(1, 1, 0, 0);
     }
+    // Pictures the loader thread finished enter their slots here, on the
+    // main thread, before the scripts look at them or anything draws them.
+    DXGLloaderInstall();
     if (!(SysReqRun() & 1)) {
       if (VMframe() != 0) {
         EndFromFrame();

@@ -62,8 +62,26 @@ struct LoaderThreadHolder {
 std::thread& loader_thread = holder.thread;
 int pause_depth = 0;  // main thread only
 // Bumped whenever a slot's request is replaced or dropped, so a request the
-// thread is working on is not installed over what came after it.
+// thread is working on is not finished over what came after it.
 uint32_t request_generation[kSurfSlotCount];
+
+// What the thread made of a slot's request, left beside the request until the
+// frame installs it: the slots, the cache and the log are the main thread's
+// alone, so a slot keeps drawing its old picture until then.
+struct LoadResult {
+  bool finished;
+  DXGLSurf* surf;  // null: the file was not found or no surface could be made
+  bool decoded;
+  char path[kFileNameMax];
+};
+LoadResult results[kSurfSlotCount];
+int finished_count = 0;
+
+// Headless runs: the thread takes a request only while DXGLloaderSettle
+// waits for it, so which requests a frame finds served never depends on how
+// fast the thread ran.
+std::atomic<bool> settle_mode{false};
+std::atomic<bool> gate_open{false};
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
@@ -73,9 +91,9 @@ void Wake() {
   wake.notify_all();
 }
 
-// One frame period, cut short by a pause or stop request.
-void SleepFrame() {
-  const uint32_t seen = wake_seq.load(std::memory_order_acquire);
+// One frame period, cut short by a pause or stop request or by a wake after
+// `seen` was read.
+void SleepFrame(uint32_t seen) {
   std::unique_lock<std::mutex> lock(wake_mutex);
   wake.wait_for(lock, kFramePeriod, [seen] {
     return stop_asked.load(std::memory_order_acquire) || pause_state.load(std::memory_order_acquire) == kPauseAsked ||
@@ -100,12 +118,32 @@ void Resume() {
   }
 }
 
-// The request of a slot is dropped (lock held).
+// A finished picture that will not be installed goes (lock held).
+void FreeResult(int slot) {
+  LoadResult& r = results[slot];
+  if (!r.finished) return;
+  DXGLfreeSurfRec(r.surf);
+  r = LoadResult{};
+  --finished_count;
+}
+
+// The request of a slot is dropped, with what the thread made of it (lock held).
 void DropRequest(int slot) {
   if (!(DXGLLoadReqTable[slot].flags & kSurfLoadQueued)) return;
+  // A finished request was counted off when the thread served it.
+  if (results[slot].finished)
+    FreeResult(slot);
+  else if (DXGLLoadQueued > 0)
+    --DXGLLoadQueued;
   std::memset(&DXGLLoadReqTable[slot], 0, sizeof DXGLLoadReqTable[slot]);
   ++request_generation[slot];
-  if (DXGLLoadQueued > 0) --DXGLLoadQueued;
+}
+
+// The first request in slot order the thread has not served yet, or -1 (lock held).
+int NextRequest() {
+  for (int s = 0; s < kSurfSlotCount; ++s)
+    if ((DXGLLoadReqTable[s].flags & kSurfLoadQueued) && !results[s].finished) return s;
+  return -1;
 }
 
 int ResolveName(char* path, const char* name) {
@@ -230,7 +268,14 @@ void StartThread() {
   loader_thread = std::thread(DXGLloaderThread);
 }
 
-// One request served by the thread; false when there was none to take.
+// A thread stopped with the display (a mode switch releases every surface)
+// comes back for the requests it left (lock held).
+void RestartForQueued() {
+  if (DXGLLoadQueued > 0 && NextRequest() >= 0) StartThread();
+}
+
+// One request served by the thread into its own record; false when there was
+// none to take.
 bool ServeOne() {
   int slot = -1;
   DXGLLoadReq req{};
@@ -238,12 +283,8 @@ bool ServeOne() {
   {
     Guard guard(loader_lock);
     if (DXGLLoadQueued <= 0 || DXGLLoadBudget <= 0) return false;
-    for (int s = 0; s < kSurfSlotCount; ++s) {
-      if (DXGLLoadReqTable[s].flags & kSurfLoadQueued) {
-        slot = s;
-        break;
-      }
-    }
+    if (settle_mode.load(std::memory_order_acquire) && !gate_open.load(std::memory_order_acquire)) return false;
+    slot = NextRequest();
     if (slot < 0) {
       DXGLLoadQueued = 0;
       return false;
@@ -266,23 +307,46 @@ bool ServeOne() {
     DXGLfreeSurfRec(made);
     return true;
   }
+  LoadResult& r = results[slot];
+  r.finished = true;
+  r.surf = made;
+  r.decoded = decoded != 0;
+  std::memcpy(r.path, path, sizeof r.path);
+  ++finished_count;
+  if (DXGLLoadQueued > 0) --DXGLLoadQueued;
+  --DXGLLoadBudget;
+  return true;
+}
+
+// Puts a finished picture into its slot and ends its request (main thread, lock held).
+void Install(int slot) {
+  LoadResult& r = results[slot];
+  DXGLSurf* made = r.surf;
   if (made) {
+    const uint32_t flags = DXGLLoadReqTable[slot].flags;
     const int logEntry = PrepareLog(slot, false);
     DXGLfreeSurfRec(DXGLSurfTable[slot]);  // not DXGLreleaseSurf: the log is this routine's
     DXGLSurfTable[slot] = made;
     if (logEntry >= 0) SnapSurfOpCount[logEntry] = 0;
-    if (decoded) {
-      DXGLsetSurfName(slot, path);
-      DXGLaddCache(slot, static_cast<int32_t>(req.cachePriority));
-      LogLoad(slot, path, req.flags, false);
+    if (r.decoded) {
+      DXGLsetSurfName(slot, r.path);
+      DXGLaddCache(slot, static_cast<int32_t>(DXGLLoadReqTable[slot].cachePriority));
+      LogLoad(slot, r.path, flags, false);
       made->flags |= kSurfLoaded;
     } else {
       made->flags |= kSurfLoadFailed;
     }
   }
-  DropRequest(slot);
-  --DXGLLoadBudget;
-  return true;
+  r = LoadResult{};
+  --finished_count;
+  std::memset(&DXGLLoadReqTable[slot], 0, sizeof DXGLLoadReqTable[slot]);
+  ++request_generation[slot];
+}
+
+// The thread could serve a request now (main thread, lock held).
+bool Servable() {
+  return loader_thread.joinable() && pause_depth == 0 && DXGLLoadQueued > 0 && DXGLLoadBudget > 0 &&
+         NextRequest() >= 0;
 }
 
 }  // namespace
@@ -339,7 +403,9 @@ int DXGLloadSurf(int slot, const char* name, uint32_t flags, int32_t cachePriori
   }
   Guard guard(loader_lock);
   DXGLLoadReq& req = DXGLLoadReqTable[slot];
-  const bool wasPending = (req.flags & kSurfLoadQueued) != 0;
+  // A request the thread already served was counted off; its picture gives way.
+  const bool wasPending = (req.flags & kSurfLoadQueued) != 0 && !results[slot].finished;
+  FreeResult(slot);
   std::snprintf(req.name, sizeof req.name, "%s", name);
   req.cachePriority = 0;  // queued loads enter the cache with priority 0
   req.flags = flags;      // published with the name, under the lock
@@ -508,10 +574,15 @@ int DXGLloadSurfAddA(int colourSlot, int alphaSlot, int32_t x, int32_t y, const 
 }
 
 void DXGLpauseLoader(int pause) {
-  if (pause)
+  if (pause) {
     Pause();
-  else
-    Resume();
+    return;
+  }
+  Resume();
+  if (pause_depth == 0) {
+    Guard guard(loader_lock);
+    RestartForQueued();
+  }
 }
 
 void DXGLloaderThread() {
@@ -525,7 +596,9 @@ void DXGLloaderThread() {
       });
       continue;
     }
-    if (!ServeOne()) SleepFrame();
+    // Read before looking for work, so a wake while looking is not missed.
+    const uint32_t seen = wake_seq.load(std::memory_order_acquire);
+    if (!ServeOne()) SleepFrame(seen);
   }
 }
 
@@ -544,6 +617,7 @@ void DXGLloaderRelease(int32_t n) {
     DXGLLoadBudget = DXGLLoadQueued;
   else
     DXGLLoadBudget = static_cast<int32_t>(static_cast<uint32_t>(DXGLLoadBudget) + static_cast<uint32_t>(n));
+  RestartForQueued();
   Wake();
 }
 
@@ -559,6 +633,28 @@ void DXGLloadCancel(int slot) {
   DropRequest(slot);
 }
 
+void DXGLloaderInstall() {
+  Guard guard(loader_lock);
+  for (int slot = 0; finished_count > 0 && slot < kSurfSlotCount; ++slot)
+    if (results[slot].finished) Install(slot);
+}
+
+void DXGLloaderSetSettled(int on) { settle_mode.store(on != 0, std::memory_order_release); }
+
+void DXGLloaderSettle() {
+  if (!loader_thread.joinable()) return;
+  gate_open.store(true, std::memory_order_release);
+  Wake();
+  for (;;) {
+    {
+      Guard guard(loader_lock);
+      if (!Servable()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  gate_open.store(false, std::memory_order_release);
+}
+
 void DXGLloaderLocked(void (*fn)(void*), void* arg) {
   Guard guard(loader_lock);
   fn(arg);
@@ -569,6 +665,10 @@ void DXGLloaderReset() {
   pause_depth = 0;
   pause_state = kRunning;
   Guard guard(loader_lock);
+  for (int slot = 0; slot < kSurfSlotCount; ++slot) FreeResult(slot);
+  finished_count = 0;
+  settle_mode = false;
+  gate_open = false;
   std::memset(DXGLLoadReqTable, 0, sizeof DXGLLoadReqTable);
   std::memset(request_generation, 0, sizeof request_generation);
   DXGLLoadQueued = 0;

@@ -3,9 +3,11 @@
 // a saved game rebuilds its surfaces from.
 //
 // The loader thread shares its request table, counters and budget with the
-// main thread under one lock, which also guards the slots it installs, the
-// surface cache and the snapshot log while the thread runs. The thread never
-// holds it while reading or decoding a file.
+// main thread under one lock, and never holds it while reading or decoding a
+// file. It decodes into a record of its own and leaves the finished picture
+// beside its request; only the main thread installs it into the slot (and the
+// cache and the log), at the start of a logic frame, so a slot keeps its old
+// picture until then and drawing needs no lock.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +47,15 @@ void DXGLpauseLoader(int pause);
 void DXGLloaderThread();
 // Stops and joins the thread (shutdown); pending requests stay in the table.
 void DXGLloaderStop();
+// Installs every picture the thread has finished into its slot, in slot
+// order, and ends those requests (the frame loop, before each VM frame).
+void DXGLloaderInstall();
+// Headless runs: with settling on, the thread takes requests only inside
+// DXGLloaderSettle, which waits until the thread has no request it could
+// serve now; called before each logic frame, a queued picture then arrives
+// in the same frame in every run.
+void DXGLloaderSetSettled(int on);
+void DXGLloaderSettle();
 
 // The queued-load controls of the scripts: n more requests may be served
 // (negative: every request queued now); 1 while the slot has a pending

@@ -40,11 +40,40 @@ void HeadlessAudio::AdvanceToMs(uint64_t ms) {
   }
 }
 
+void HeadlessAudio::AdvanceToFrameMs(uint64_t ms) {
+  // Sleeps longer than the step to this frame (a wait inside the last one)
+  // stay ahead; the frame loop's own sleep between frames is the step itself.
+  if (frames_begun_) {
+    const uint64_t step = ms > frame_ms_ ? ms - frame_ms_ : 0;
+    if (slept_ms_ > step) lead_ms_ += slept_ms_ - step;
+  }
+  frames_begun_ = true;
+  frame_ms_ = ms;
+  slept_ms_ = 0;
+  AdvanceToMs(frame_ms_ + lead_ms_);
+}
+
+void HeadlessAudio::Slept(uint64_t ms) {
+  // Before the first frame nothing plays yet, and the run's sound starts at 0.
+  if (!frames_begun_) return;
+  slept_ms_ += ms;
+  AdvanceToMs(frame_ms_ + lead_ms_ + slept_ms_);
+}
+
+void SoundSteppingClock::SleepMs(uint32_t ms) {
+  const uint32_t before = steps_.NowMs();
+  steps_.SleepMs(ms);
+  if (settle_) settle_();
+  GetHeadlessAudio().Slept(steps_.NowMs() - before);
+}
+
 void HeadlessAudio::Reset() {
   Close();
   rate_ = 44100;
   capture_ = false;
   frames_ = 0;
+  frames_begun_ = false;
+  frame_ms_ = lead_ms_ = slept_ms_ = 0;
   captured_.clear();
   captured_.shrink_to_fit();
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace platform {
 
 // Fills `frames` interleaved stereo frames (left, right) at the open rate.
@@ -41,6 +43,14 @@ class HeadlessAudio final : public Audio {
   // start: frame n of the run ends at n x rate / 1000, so 16 ms at 44,100 Hz
   // alternate between 705 and 706 frames and never drift.
   void AdvanceToMs(uint64_t ms);
+  // Headless runs: a logic frame begins `ms` milliseconds into the run (16 a
+  // frame). The device catches up to it, plus what the sleeps between frames
+  // added beyond the frames' own spacing, so it never has to go back.
+  void AdvanceToFrameMs(uint64_t ms);
+  // Headless runs: the clock slept `ms`. Once frames have begun, the device
+  // runs on by as much, so that a wait outside the logic frames (the
+  // shutdown's wait for the exit voice) hears its sound end.
+  void Slept(uint64_t ms);
   void SetCapture(bool on) { capture_ = on; }
   void SetRate(int32_t rate) { rate_ = rate; }  // the rate used while closed
   const std::vector<int16_t>& Captured() const { return captured_; }  // interleaved stereo
@@ -54,10 +64,30 @@ class HeadlessAudio final : public Audio {
   int32_t rate_ = 44100;
   bool capture_ = false;
   uint64_t frames_ = 0;
+  bool frames_begun_ = false;
+  uint64_t frame_ms_ = 0;   // the last frame's time
+  uint64_t lead_ms_ = 0;    // how far sleeps have run the device ahead of the frames
+  uint64_t slept_ms_ = 0;   // slept since the last frame
   std::vector<int16_t> captured_;
   std::vector<int16_t> scratch_;
 };
 
 HeadlessAudio& GetHeadlessAudio();
+
+// The clock of headless runs: a SteppingClock whose sleeps also run the
+// headless device on (HeadlessAudio::Slept). `settle`, when given, runs
+// before each such mix, so what is mixed never depends on thread timing.
+class SoundSteppingClock final : public Clock {
+ public:
+  explicit SoundSteppingClock(void (*settle)() = nullptr) : settle_(settle) {}
+  uint32_t NowMs() override { return steps_.NowMs(); }
+  uint64_t NowCounter() override { return steps_.NowCounter(); }
+  uint64_t CounterFrequency() override { return steps_.CounterFrequency(); }
+  void SleepMs(uint32_t ms) override;
+
+ private:
+  SteppingClock steps_;
+  void (*settle_)();
+};
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The picture loader over a scratch game folder: immediate loads, the cache,
-// the loader thread's budget and slot order, races with immediate loads and
-// mode switches, the compositing loads and the snapshot surface log.
+// the loader thread's budget and slot order, races with immediate loads,
+// mode switches and the drawing of the slot being reloaded, the compositing
+// loads and the snapshot surface log.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "graphics/surface_cache.h"
 #include "platform/display.h"
 #include "saves/file_table.h"
+#include "tests/graphics/layer_fixture.h"
 
 namespace {
 
@@ -52,9 +54,10 @@ uint32_t Pixel(int slot, int x, int y) {
   return v;
 }
 
-class LoaderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// A scratch game folder with the loader, the surfaces and the cache emptied.
+class PictureFolder {
+ public:
+  void Open() {
     char pattern[] = "/tmp/qex-pictures-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
@@ -69,7 +72,7 @@ class LoaderTest : public ::testing::Test {
     Put("Graph/rgba.png", ReadAll(data / "rgba8.png"));
     Put("Graph/pic24.bmp", ReadAll(data / "bmp24_w7.bmp"));
   }
-  void TearDown() override {
+  void Close() {
     DXGLloaderReset();
     DXGLdisplayReset();
     DXGLsurfReset();
@@ -85,31 +88,30 @@ class LoaderTest : public ::testing::Test {
     std::ofstream out(full, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   }
-  static void CacheOn() {
-    const CacheMemoryStatus status{1000000000, 1000000000};
-    DXGLsetCacheMemoryStatus(&status);
-    DXGLsetCacheLimit(10, 0, 0, 0, 50000000);
-  }
+  std::string root_;
+};
+
+// What the loader thread may serve now is served, and the frame installs it.
+void ServeAndInstall() {
+  DXGLloaderSettle();
+  DXGLloaderInstall();
+}
+
+void CacheOn() {
+  const CacheMemoryStatus status{1000000000, 1000000000};
+  DXGLsetCacheMemoryStatus(&status);
+  DXGLsetCacheLimit(10, 0, 0, 0, 50000000);
+}
+
+class LoaderTest : public ::testing::Test, public PictureFolder {
+ protected:
+  void SetUp() override { Open(); }
+  void TearDown() override { Close(); }
   static void ListSlot(int index, int slot) { SnapSurfList[index] = slot + 1; }
   static void Register(int index, uint32_t key, const char* name) {
     FileTable[index].key = key;
     std::snprintf(FileTable[index].name, sizeof FileTable[index].name, "%s", name);
   }
-  // Waits (bounded) until the loader has nothing left that it may serve.
-  static void WaitServed() {
-    for (int i = 0; i < 400; ++i) {
-      bool busy = false;
-      for (int s = 0; s < kSurfSlotCount; ++s) busy = busy || DXGLloadPending(s);
-      int32_t budget = 0;
-      DXGLloaderLocked([](void* out) { *static_cast<int32_t*>(out) = DXGLLoadBudget; }, &budget);
-      if (!busy || budget <= 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  std::string root_;
 };
 
 TEST_F(LoaderTest, ImmediateLoadsOfPngAndBmp) {
@@ -155,8 +157,13 @@ TEST_F(LoaderTest, QueuedLoadsWaitForTheBudgetAndGoInSlotOrder) {
     EXPECT_EQ(DXGLSurfTable[slot], nullptr);
   }
   DXGLloaderRelease(2);
-  WaitServed();
-  DXGLpauseLoader(1);
+  DXGLloaderSettle();
+  // Served, but only the frame puts them into their slots.
+  for (int slot : {10, 20}) {
+    EXPECT_TRUE(DXGLloadPending(slot));
+    EXPECT_EQ(DXGLSurfTable[slot], nullptr);
+  }
+  DXGLloaderInstall();
   for (int slot : {10, 20}) {
     ASSERT_NE(DXGLSurfTable[slot], nullptr) << slot;
     EXPECT_EQ(DXGLSurfTable[slot]->flags & (kSurfLoadQueued | kSurfLoaded), kSurfLoadQueued | kSurfLoaded);
@@ -166,7 +173,6 @@ TEST_F(LoaderTest, QueuedLoadsWaitForTheBudgetAndGoInSlotOrder) {
   EXPECT_EQ(DXGLSurfTable[30], nullptr);
   EXPECT_EQ(DXGLLoadBudget, 0);
   EXPECT_EQ(DXGLLoadQueued, 1);
-  DXGLpauseLoader(0);
   // Slots past 999 are drawn every frame by the main thread: they load at once.
   ASSERT_EQ(DXGLloadSurf(kSurfConversion, "a", kSurfLoadQueued, 256), 1);
   EXPECT_FALSE(DXGLloadPending(kSurfConversion));
@@ -175,7 +181,7 @@ TEST_F(LoaderTest, QueuedLoadsWaitForTheBudgetAndGoInSlotOrder) {
   EXPECT_EQ(DXGLLoadQueued, 1);
   // A negative release lets every queued request go.
   DXGLloaderRelease(-1);
-  WaitServed();
+  ServeAndInstall();
   DXGLloaderStop();
   ASSERT_NE(DXGLSurfTable[30], nullptr);
   EXPECT_EQ(Pixel(30, 1, 1), 0xFF0000AAu);
@@ -187,7 +193,7 @@ TEST_F(LoaderTest, QueuedFailuresEndMarkedOrEmpty) {
   ASSERT_EQ(DXGLloadSurf(1, "cut", kSurfLoadQueued, 256), 1);
   ASSERT_EQ(DXGLloadSurf(2, "missing", kSurfLoadQueued, 256), 0);  // does not resolve
   DXGLloaderRelease(-1);
-  WaitServed();
+  ServeAndInstall();
   DXGLloaderStop();
   ASSERT_NE(DXGLSurfTable[1], nullptr);
   EXPECT_TRUE(DXGLSurfTable[1]->flags & kSurfLoadFailed);
@@ -213,19 +219,79 @@ TEST_F(LoaderTest, QueuedLoadRacingImmediateLoadAndModeSwitch) {
     ASSERT_EQ(DXGLloadSurf(slot, "now", 0, 256), 1);
     EXPECT_FALSE(DXGLloadPending(slot));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    DXGLpauseLoader(1);
+    DXGLloaderInstall();
     EXPECT_EQ(Pixel(slot, 1, 1), 0x0000FF00u) << round;
-    DXGLpauseLoader(0);
   }
   // Make and erase cancel a pending request in the same way.
   DXGLloadSurf(12, "queued", kSurfLoadQueued, 256);
   DXGLloadCancel(12);
   DXGLmakeSurf(12, 2, 2, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  ServeAndInstall();
   EXPECT_EQ(DXGLSurfTable[12]->width, 2);
+  // A request left waiting across a mode switch, which stops the thread with
+  // the display, is still served afterwards.
+  DXGLloaderRelease(-1);
+  ServeAndInstall();
+  ASSERT_EQ(DXGLloadSurf(14, "queued", kSurfLoadQueued, 256), 1);
+  ASSERT_EQ(DXGLchangeMode(nullptr, 800, 600, 32, 0x300), 1);
+  DXGLloaderRelease(1);
+  ServeAndInstall();
+  ASSERT_NE(DXGLSurfTable[14], nullptr);
+  EXPECT_TRUE(DXGLSurfTable[14]->flags & kSurfLoaded);
   DXGLfree();  // stops and joins the thread
   EXPECT_EQ(DXGLSurfTable[8], nullptr);
 }
+
+// A served picture waits beside its request: the slot keeps its old picture
+// until the frame installs it, and a later load of the slot replaces it.
+TEST_F(LoaderTest, AServedPictureWaitsForTheFrame) {
+  Put("Graph/old.bmp", Bmp32(2, 2, 0xFF111111));
+  Put("Graph/new.bmp", Bmp32(3, 3, 0xFF222222));
+  Put("Graph/other.bmp", Bmp32(4, 4, 0xFF333333));
+  ASSERT_EQ(DXGLloadSurf(5, "old", 0, 256), 1);
+  ASSERT_EQ(DXGLloadSurf(5, "new", kSurfLoadQueued, 256), 1);
+  DXGLloaderRelease(1);
+  DXGLloaderSettle();
+  EXPECT_EQ(Pixel(5, 1, 1), 0xFF111111u);
+  EXPECT_TRUE(DXGLloadPending(5));
+  EXPECT_EQ(DXGLLoadQueued, 0);
+  EXPECT_EQ(DXGLLoadBudget, 0);
+  // Queued again before the frame: the served picture gives way to the new request.
+  ASSERT_EQ(DXGLloadSurf(5, "other", kSurfLoadQueued, 256), 1);
+  EXPECT_EQ(DXGLLoadQueued, 1);
+  DXGLloaderInstall();
+  EXPECT_EQ(Pixel(5, 1, 1), 0xFF111111u);
+  DXGLloaderRelease(1);
+  ServeAndInstall();
+  EXPECT_EQ(DXGLSurfTable[5]->width, 4);
+  EXPECT_FALSE(DXGLloadPending(5));
+  // An immediate load over a served picture: the immediate one stands.
+  ASSERT_EQ(DXGLloadSurf(6, "new", kSurfLoadQueued, 256), 1);
+  DXGLloaderRelease(1);
+  DXGLloaderSettle();
+  ASSERT_EQ(DXGLloadSurf(6, "old", 0, 256), 1);
+  DXGLloaderInstall();
+  EXPECT_EQ(DXGLSurfTable[6]->width, 2);
+  EXPECT_FALSE(DXGLloadPending(6));
+}
+
+// A settled loader takes requests only while the frame waits for it: queued
+// and released between settles, nothing is served however long it waits.
+TEST_F(LoaderTest, SettledLoaderServesOnlyInsideTheSettle) {
+  Put("Graph/a.bmp", Bmp32(2, 2, 0xFF0000AA));
+  DXGLloaderSetSettled(1);
+  ASSERT_EQ(DXGLloadSurf(20, "a", kSurfLoadQueued, 256), 1);
+  ASSERT_EQ(DXGLloadSurf(10, "a", kSurfLoadQueued, 256), 1);
+  DXGLloaderRelease(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(DXGLLoadBudget, 1);
+  ServeAndInstall();
+  // Lowest slot first, whichever was queued first.
+  EXPECT_NE(DXGLSurfTable[10], nullptr);
+  EXPECT_EQ(DXGLSurfTable[20], nullptr);
+  EXPECT_TRUE(DXGLloadPending(20));
+}
+
 
 TEST_F(LoaderTest, CompositeLoadsMixByAlpha) {
   Put("Graph/half.bmp", Bmp32(2, 2, 0x80FF0000));     // blue, alpha 128
@@ -301,3 +367,57 @@ TEST_F(LoaderTest, SnapshotLogOfListedSlots) {
 }
 
 }  // namespace
+
+// The composition over a scratch folder: a character drawn from a slot that
+// the loader thread reloads meanwhile.
+class LoaderDrawTest : public LayerTest, public PictureFolder {
+ protected:
+  void SetUp() override {
+    LayerTest::SetUp();
+    Open();
+    Make(1001, 800, 600, 0xFF000000u);  // the page, made again after the folder's reset
+  }
+  void TearDown() override {
+    Close();
+    LayerTest::TearDown();
+  }
+};
+
+// A character drawn from slot 10 every frame while the slot is reloaded
+// again and again: at least 10 frames apart, once the last request has
+// landed, the cache is emptied and the slot queued for the other picture and
+// released. Each frame draws whole what the slot held when the frame began,
+// queuing leaves the slot as it was, and the last picture asked for ends in
+// the slot.
+TEST_F(LoaderDrawTest, ACharacterDrawsItsSlotWhileTheThreadReloadsIt) {
+  CacheOn();
+  Put("Graph/pa.bmp", Bmp32(400, 300, 0xFFFF0000));
+  Put("Graph/pb.bmp", Bmp32(400, 300, 0xFF0000FF));
+  const char* const names[2] = {"pa", "pb"};
+  const uint32_t colours[2] = {0xFFFF0000u, 0xFF0000FFu};
+  ASSERT_EQ(DXGLloadSurf(10, "pa", 0, 256), 1);
+  ChrRec* chr = Sprite(1, 10, 400, 300, 0, 0);
+  int last = 0, reloads = 0, queuedAt = -10;
+  for (int frame = 0; reloads < 8 && frame < 20000; ++frame) {
+    DXGLloaderInstall();
+    const uint32_t held = Pixel(10, 200, 150);
+    ASSERT_TRUE(held == colours[0] || held == colours[1]) << frame;
+    if (frame - queuedAt >= 10 && !DXGLloadPending(10)) {
+      last = 1 - last;
+      ++reloads;
+      queuedAt = frame;
+      DXGLclearCache();
+      ASSERT_EQ(DXGLloadSurf(10, names[last], kSurfLoadQueued, 256), 1);
+      DXGLloaderRelease(1);
+      EXPECT_EQ(Pixel(10, 200, 150), held) << "queuing leaves the slot as it was";
+    }
+    chr->changed = 1;  // as a script that moves it every frame
+    ASSERT_EQ(DrawStep(), 1);
+    for (int y : {0, 150, 299}) EXPECT_EQ(Px(1001, 399 - y, y), held) << frame;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the rest of the frame, for the thread
+  }
+  ServeAndInstall();
+  EXPECT_EQ(reloads, 8);
+  EXPECT_EQ(Pixel(10, 200, 150), colours[last]);
+  EXPECT_FALSE(DXGLloadPending(10));
+}

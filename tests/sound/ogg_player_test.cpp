@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/archive.h"
@@ -468,6 +470,42 @@ TEST_F(OggPlayerTest, StreamsThroughTheRingAndPlaysOut) {
   EXPECT_EQ(p->OggPlayerStop(), 1);
   EXPECT_EQ(sink.IsOpen(), 0);
   EXPECT_EQ(sink.Started(), 0);
+}
+
+// The decoding thread, the sink's notification thread and a device mixing on
+// a thread of its own, as in the program, while the main thread asks the
+// position and state and pauses and resumes: the stream plays out and the
+// sink closes.
+TEST_F(OggPlayerTest, StreamsWhileTheDeviceMixesOnItsOwnThread) {
+  ThreadAudio audio;
+  platform::SetAudio(&audio);
+  Create();
+  {
+    DSLStream sink(1);
+    OggPlayer* p = OggCreate();
+    ASSERT_EQ(p->OggPlayerOpen("Sound\\tone_long.ogg", nullptr), 1);
+    p->OggPlayerSetSink(&sink);
+    p->OggPlayerSetCallback(&OggNullCallback, nullptr);
+    ASSERT_EQ(p->OggPlayerPlay(), 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int32_t polls = 0;
+    while (p->OggPlayerGetState() != 0 && std::chrono::steady_clock::now() < until) {
+      (void)p->OggPlayerTell();
+      (void)sink.DSLStreamGetPos(0);
+      uint32_t flags = 0;
+      DSLgetStatus(1, &flags);
+      if (++polls == 3) {
+        ASSERT_EQ(p->OggPlayerPause(), 1);
+        ASSERT_EQ(p->OggPlayerResume(), 1);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(p->OggPlayerGetState(), 0) << "the stream did not play out";
+    p->OggPlayerClose();
+    EXPECT_EQ(sink.IsOpen(), 0);
+  }
+  DSLrelease();
+  platform::SetAudio(nullptr);
 }
 
 TEST_F(OggPlayerTest, ARingThatRunsDryRestartsFromItsStart) {

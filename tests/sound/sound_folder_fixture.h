@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "files/archive.h"
@@ -17,6 +19,35 @@
 #include "platform/audio.h"
 #include "platform/window.h"
 #include "sound/sound_layer.h"
+
+// A device that pulls on a thread of its own as fast as it can, as a real
+// one does in its own time.
+class ThreadAudio final : public platform::Audio {
+ public:
+  bool Open(int32_t, platform::AudioPull pull, void* user) override {
+    Close();
+    stop_ = false;
+    thread_ = std::thread([this, pull, user] {
+      std::vector<int16_t> buf(2 * 256);
+      while (!stop_) {
+        pull(user, buf.data(), 256);
+        ++pulls_;
+        std::this_thread::yield();
+      }
+    });
+    return true;
+  }
+  void Close() override {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  bool IsOpen() const override { return thread_.joinable(); }
+  std::atomic<int32_t> pulls_{0};
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 class SoundFolderTest : public ::testing::Test {
  protected:

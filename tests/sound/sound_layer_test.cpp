@@ -487,33 +487,6 @@ TEST_F(SoundLayerTest, ReleaseAndCreateAgainClearTheChannels) {
 }
 
 // A device that pulls on its own thread as a sound card does.
-class ThreadAudio final : public platform::Audio {
- public:
-  bool Open(int32_t, platform::AudioPull pull, void* user) override {
-    Close();
-    stop_ = false;
-    thread_ = std::thread([this, pull, user] {
-      std::vector<int16_t> buf(2 * 256);
-      while (!stop_) {
-        pull(user, buf.data(), 256);
-        ++pulls_;
-        std::this_thread::yield();
-      }
-    });
-    return true;
-  }
-  void Close() override {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  bool IsOpen() const override { return thread_.joinable(); }
-  std::atomic<int32_t> pulls_{0};
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 TEST_F(SoundLayerTest, TheMixingThreadAndTheMainThreadShareTheChannels) {
   ThreadAudio audio;
   platform::SetAudio(&audio);

@@ -20,6 +20,7 @@
 #include "core/app.h"
 #include "core/entry.h"
 #include "core/window.h"
+#include "graphics/loader.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -94,10 +95,12 @@ void QueueForDevices(const platform::InputEvent& ev) {
 }
 
 void OnLogicFrame(int64_t framesRun) {
+  // The picture loader serves what it may before the frame installs it.
+  DXGLloaderSettle();
   // The sound of the frames run so far, 16 ms each, mixed only once every
   // stream decoder has done what it can, so a run never depends on thread timing.
   OggSettle();
-  platform::GetHeadlessAudio().AdvanceToMs(static_cast<uint64_t>(framesRun) * 16);
+  platform::GetHeadlessAudio().AdvanceToFrameMs(static_cast<uint64_t>(framesRun) * 16);
   if (framesRun >= frame_limit) {
     // The end of the run, as Alt+F4 would end it: in this very frame.
     if (MainWnd) WndProc(MainWnd, platform::WM_SYSKEYDOWN, platform::VK_F4, 0);
@@ -189,7 +192,9 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 
-  static platform::SteppingClock clock;
+  // Sleeps run the sound on too: a run that ends while the exit voice plays
+  // waits for it in virtual time.
+  static platform::SoundSteppingClock clock(OggSettle);
   static platform::HeadlessMessageBox box;
   static platform::FixedProcessInfo process(game_dir + "/qex-headless");
   box.answer = opt.answer;
@@ -197,6 +202,7 @@ int main(int argc, char** argv) {
   platform::SetMessageBox(&box);
   platform::SetProcessInfo(&process);
   AppLogicFrameHook = OnLogicFrame;
+  DXGLloaderSetSettled(1);
   platform::GetHeadlessAudio().SetCapture(!opt.audio.empty());
 
   int32_t code = WinMain(nullptr, nullptr, "", 1);
@@ -225,7 +231,7 @@ int main(int argc, char** argv) {
   if (!opt.audio.empty()) {
     // Everything the mixer mixed; silence after the device closed.
     platform::HeadlessAudio& audio = platform::GetHeadlessAudio();
-    audio.AdvanceToMs(static_cast<uint64_t>(AppLogicFrameCount) * 16);
+    audio.AdvanceToFrameMs(static_cast<uint64_t>(AppLogicFrameCount) * 16);
     const std::vector<int16_t>& mixed = audio.Captured();
     if (!platform::WriteWav(opt.audio, mixed.data(), mixed.size() / 2, audio.Rate())) {
       std::fprintf(stderr, "qex-headless: cannot write %s\n", opt.audio.c_str());
