@@ -83,6 +83,7 @@ class SoundSteppingClock final : public Clock {
   uint32_t NowMs() override { return steps_.NowMs(); }
   uint64_t NowCounter() override { return steps_.NowCounter(); }
   uint64_t CounterFrequency() override { return steps_.CounterFrequency(); }
+  int64_t WallMs() override { return steps_.WallMs(); }
   void SleepMs(uint32_t ms) override;
 
  private:
