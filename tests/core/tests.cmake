@@ -46,6 +46,15 @@ qex_headless_test(NAME headless.alt_f4_from_input GAME ${PROJECT_BINARY_DIR}/gam
 # ends at the top of the next one.
 qex_headless_test(NAME headless.close_box GAME ${PROJECT_BINARY_DIR}/game
   FRAMES 600 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/close_box.txt REGS 10=1 201=9 AUDIO_FRAMES 6350)
+# A game with no quit question of its own: the close box ends it at once, as
+# Alt+F4 would (30 frames of its loop ran).
+file(COPY ${CMAKE_CURRENT_LIST_DIR}/data/plain_game/ DESTINATION ${CMAKE_BINARY_DIR}/tests/games/plain)
+qex_headless_test(NAME headless.close_box_without_question GAME ${CMAKE_BINARY_DIR}/tests/games/plain
+  FRAMES 600 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/close_30.txt REGS 10=1 201=30)
+# Under a window manager that takes Alt+F4 for itself, the key arrives as a
+# close request with Alt held: the sample ends at once, its question unasked.
+qex_headless_test(NAME headless.close_with_alt_held GAME ${PROJECT_BINARY_DIR}/game
+  FRAMES 600 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/alt_close.txt REGS 10=1 201=25)
 # Alt+Enter switches to full screen; the scripts see register 31 set, and
 # --frames still counts every logic frame of the quiet period that follows.
 qex_headless_test(NAME headless.alt_enter GAME ${PROJECT_BINARY_DIR}/game
