@@ -1,6 +1,12 @@
 # Runs qex-headless once and checks what it wrote (see tests.cmake).
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
+if(FRESH_COPY)
+  # A run that writes the player's settings works on a copy of its own.
+  file(COPY ${GAME}/ DESTINATION ${OUT}/game
+    PATTERN "ScrBin" EXCLUDE PATTERN "ZAVU_gbl.dat" EXCLUDE PATTERN "qex" EXCLUDE)
+  set(GAME ${OUT}/game)
+endif()
 set(args)
 if(FRAMES)
   list(APPEND args --frames ${FRAMES})

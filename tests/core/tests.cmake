@@ -4,6 +4,7 @@
 #                     [FRAMES n] [INPUT file] [ANSWER n]
 #                     [EXIT hexcode]              expected code of the "exit 0x..." line (default 6820)
 #                     [ALLOW_ERRORS]              the scripts have compile errors on purpose
+#                     [FRESH_COPY]                run on a copy of the game (runs that change its global file)
 #                     [STATUS n]                  expected exit status (default: that of the exit code)
 #                     [REGS index=value ...]      registers at the end (signed 32-bit values)
 #                     [PAGE expected.png]         the page file must equal this file byte for byte
@@ -15,7 +16,7 @@
 set(QEX_HEADLESS_CHECK ${CMAKE_CURRENT_LIST_DIR}/run_headless.cmake)
 
 function(qex_headless_test)
-  cmake_parse_arguments(T "ALLOW_ERRORS" "NAME;GAME;FRAMES;INPUT;ANSWER;EXIT;STATUS;PAGE;AUDIO_FRAMES" "REGS;STDERR" ${ARGN})
+  cmake_parse_arguments(T "ALLOW_ERRORS;FRESH_COPY" "NAME;GAME;FRAMES;INPUT;ANSWER;EXIT;STATUS;PAGE;AUDIO_FRAMES" "REGS;STDERR" ${ARGN})
   if(NOT T_NAME OR NOT T_GAME)
     message(FATAL_ERROR "qex_headless_test needs NAME and GAME")
   endif()
@@ -31,7 +32,7 @@ function(qex_headless_test)
       -DOUT=${CMAKE_BINARY_DIR}/tests/headless/${T_NAME}
       -DFRAMES=${T_FRAMES} -DINPUT=${T_INPUT} -DANSWER=${T_ANSWER}
       -DEXIT=${T_EXIT} -DREGS=${regs} -DPAGE=${T_PAGE} -DAUDIO_FRAMES=${T_AUDIO_FRAMES}
-      -DSTDERR=${errs} -DALLOW_ERRORS=${T_ALLOW_ERRORS} -DSTATUS=${T_STATUS}
+      -DSTDERR=${errs} -DALLOW_ERRORS=${T_ALLOW_ERRORS} -DSTATUS=${T_STATUS} -DFRESH_COPY=${T_FRESH_COPY}
       -P ${QEX_HEADLESS_CHECK})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 300)
 endfunction()
@@ -59,7 +60,8 @@ qex_headless_test(NAME headless.close_with_alt_held GAME ${PROJECT_BINARY_DIR}/g
   FRAMES 600 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/alt_close.txt REGS 10=1 201=25)
 # Alt+Enter switches to full screen; the scripts see register 31 set, and
 # --frames still counts every logic frame of the quiet period that follows.
-qex_headless_test(NAME headless.alt_enter GAME ${PROJECT_BINARY_DIR}/game
+# The sample remembers full screen in its global file: the run has a copy.
+qex_headless_test(NAME headless.alt_enter GAME ${PROJECT_BINARY_DIR}/game FRESH_COPY
   FRAMES 100 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/alt_enter.txt REGS 31=1 201=100)
 # A message box of a headless run: caption and text on stderr, then the answer.
 # The game is copied into the build tree, where its runs may write.
