@@ -109,7 +109,10 @@ int32_t AppStartup() {
   DSLReady = DSLcreate(MainWnd, 0x800) ? 1 : 0;
   if (!DSLReady) std::fprintf(stderr, "qex: no sound device: playing silently\n");
   SndModInit();
-  if (!DXGLinit(MainWnd, 800, 600, 32, FullScreenFlag ? 0x304u : 0x300u)) return 0;
+  if (!DXGLinit(MainWnd, 800, 600, 32, FullScreenFlag ? 0x304u : 0x300u)) {
+    std::fprintf(stderr, "qex: the display could not be set up for the 800x600 picture\n");
+    return 0;
+  }
   DXGLsetFov(0.25f);
   DXGLsetCamera(0.0f, 0.0f, 0.0f, 20.0f, 0.5235988f, 0.7853982f, 0.0f);
   BltInit();
