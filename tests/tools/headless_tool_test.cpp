@@ -56,4 +56,20 @@ TEST(HeadlessTool, ACompileErrorFailsEveryRun) {
   fs::remove_all(game);
 }
 
+// A script fault names its line whether the script was compiled in this run
+// or loaded from its compiled file.
+TEST(HeadlessTool, AFaultNamesItsLineFromTheCompiledFileToo) {
+  const fs::path game = headless::MakeGame("qex_headless_fault");
+  fs::create_directories(game / "Script");
+  std::ofstream(game / "Script" / "_system.qvs") << ":Main\n@1 = 1\n\nJump \"Nowhere\"\nWait 100\n";
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(Status(headless::Run(game, 5, "--answer 1")), 0) << run;
+    EXPECT_NE(headless::ReadText(game / "out.txt").find("_system.qvs:4: Label label not found: Nowhere\n"),
+              std::string::npos)
+        << run << headless::ReadText(game / "out.txt");
+    EXPECT_TRUE(fs::exists(game / "ScrBin" / "_system.qvx"));
+  }
+  fs::remove_all(game);
+}
+
 }  // namespace
