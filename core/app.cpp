@@ -1,12 +1,15 @@
 #include "core/app.h"
 
 #include <cstdio>
+#include <string>
 
 #include "core/action_map.h"
 #include "core/input_devices.h"
 #include "core/system_requests.h"
 #include "core/timer.h"
 #include "core/window.h"
+#include "files/archive.h"
+#include "files/file_kind.h"
 #include "graphics/camera.h"
 #include "graphics/display.h"
 #include "graphics/kernels/blt_table.h"
@@ -16,6 +19,7 @@
 #include "graphics/surface.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/window.h"
 #include "saves/global_save.h"
@@ -70,6 +74,31 @@ struct TimerUse {
   AppTimerRec timer;
 };
 
+// The start script is missing or cannot be loaded: the player learns where
+// the program looked, on stderr and in a box.
+void ReportNoStart(const char* script) {
+  char path[kFileNameMax];
+  uint32_t info = 0;
+  const bool source = FileMakePath(path, kFileNameMax, &info, script, "Script", 0x10100) != 0;
+  const bool compiled = FileMakePath(path, kFileNameMax, &info, script, "ScrBin", 0x10100) != 0;
+  bool archives = false;
+  for (int slot = 0; slot < kFpkSlotCount && !archives; ++slot)
+    if (const FpkSlot* s = FpkGetSlot(slot)) archives = s->path[0] != 0;
+  std::string where;
+  if (source || compiled) {
+    where = std::string("the start script ") + script + " is there but did not load (its messages are above)";
+  } else {
+    std::string compiled_name = script;
+    compiled_name = compiled_name.substr(0, compiled_name.rfind('.')) + ".qvx";
+    where = std::string("no game here: looked for Script\\") + script + " and ScrBin\\" + compiled_name +
+            ", loose and in " +
+            (archives ? "the archives ZAVU_*.fpk" : "archives ZAVU_Sys.fpk and the other ZAVU_*.fpk (none found)");
+  }
+  std::fprintf(stderr, "qex: %s: %s\n", FileBaseDir.native.c_str(), where.c_str());
+  const std::string text = FileBaseDir.ansi + "\n\n" + where + ".\n";
+  SysMessageBox(MainWnd, text.c_str(), "QEX", platform::MB_OK | platform::MB_ICONERROR);
+}
+
 // The program ends from the frame step: the window goes, and the window
 // procedure shuts the engine down and posts the quit message.
 void EndFromFrame() {
@@ -81,8 +110,12 @@ void EndFromFrame() {
 
 int32_t AppStartup() {
   DSLReady = DSLcreate(MainWnd, 0x800) ? 1 : 0;
+  if (!DSLReady) std::fprintf(stderr, "qex: no sound device: playing silently\n");
   SndModInit();
-  if (!DXGLinit(MainWnd, 800, 600, 32, FullScreenFlag ? 0x304u : 0x300u)) return 0;
+  if (!DXGLinit(MainWnd, 800, 600, 32, FullScreenFlag ? 0x304u : 0x300u)) {
+    std::fprintf(stderr, "qex: the display could not be set up for the 800x600 picture\n");
+    return 0;
+  }
   DXGLsetFov(0.25f);
   DXGLsetCamera(0.0f, 0.0f, 0.0f, 20.0f, 0.5235988f, 0.7853982f, 0.0f);
   BltInit();
@@ -99,7 +132,10 @@ int32_t AppStartup() {
   ImeRequestWords[1] = 0;
   ImeTextLimit = 200;
   VMInit();
-  if (!VMstartMain("_system.qvs")) return 0;
+  if (!VMstartMain("_system.qvs")) {
+    ReportNoStart("_system.qvs");
+    return 0;
+  }
   RndSeedTime();
   MtSeedTime();
   DXGLloadSurf(998, "cur.fbx", 0, -1);

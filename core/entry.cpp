@@ -1,5 +1,6 @@
 #include "core/entry.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/app.h"
@@ -11,6 +12,7 @@
 #include "files/prompt.h"
 #include "files/scrambler.h"
 #include "graphics/display.h"
+#include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "saves/global_save.h"
@@ -51,7 +53,12 @@ int32_t Finish(int32_t exitCode, int32_t cleanBits) {
 int32_t ExitStatus(int32_t exitCode) { return exitCode == kExitNormal ? 0 : (exitCode & 0xFF); }
 
 int32_t WinMain(void* instance, void* previous, const char*, int32_t showCommand) {
-  if (!platform::GetInstanceGuard().Acquire("QUILTOR_GAMES_CLASS") || previous) return kExitSecondInstance;
+  if (!platform::GetInstanceGuard().Acquire("QUILTOR_GAMES_CLASS") || previous) {
+    std::fprintf(stderr, "qex: another qex is running already; only one runs at a time\n");
+    platform::GetMessageBox().Show("QEX is running already: only one runs at a time.\n", "QEX",
+                         platform::MB_OK | platform::MB_ICONINFORMATION);
+    return kExitSecondInstance;
+  }
   AppInstance = instance;
   FilePromptSet(&kWindowPrompt);
   if (platform::GetCom().Initialize() < 0) return kExitComFailed;

@@ -96,15 +96,27 @@ const int32_t* HoverItem(int32_t g, int32_t j) {
   return (j >= 0 && j < kSysHookButtonsMax) ? SysHookTable[g][3 + 2 * j] : kZeroItem;
 }
 
+bool ItemEmpty(const int32_t* item);
+
 ChrRec* ChrOf(const int32_t* item) {
+  if (ItemEmpty(item)) return nullptr;
   int32_t n = item[kSpriteChr];
   return (n >= 0 && n < kChrMain) ? ChrTable[n] : nullptr;
 }
 
 void PlaySound(const char* name, int32_t channel) { SndPlayLoaded(name, channel, -1, -1, 100, 100); }
 
-// Steps 1 and 2 of placing a window or button character.
+bool ItemEmpty(const int32_t* item) {
+  for (int w = 0; w < kSysHookWords; ++w)
+    if (item[w] != 0) return false;
+  return true;
+}
+
+// Steps 1 and 2 of placing a window or button character. An item the scripts
+// never set names character 0 only by its zeros: taking that character would
+// throw away whatever the game shows there, so such an item gets none.
 ChrRec* MakeSprite(const int32_t* item) {
+  if (ItemEmpty(item)) return nullptr;
   int32_t n = item[kSpriteChr];
   if (n < 0 || n >= kChrMain) return nullptr;
   ChrRec* c = ChrAlloc(n);
@@ -185,8 +197,9 @@ void OpenGroup(int32_t g) {
 void CloseGroup(int32_t g) {
   uint32_t& flags = Flags(g);
   if (!(flags & kHookOpen)) return;
-  ChrFree(SysHookTable[g][1][kSpriteChr]);
-  for (int32_t j = 0; j < ButtonCount(g); ++j) ChrFree(NormalItem(g, j)[kSpriteChr]);
+  if (!ItemEmpty(SysHookTable[g][1])) ChrFree(SysHookTable[g][1][kSpriteChr]);
+  for (int32_t j = 0; j < ButtonCount(g); ++j)
+    if (!ItemEmpty(NormalItem(g, j))) ChrFree(NormalItem(g, j)[kSpriteChr]);
   MoviePopState();
   CurForceShow = (flags & kHookSavedForceShow) ? 1 : 0;
   CurOnSetCursor(1);
@@ -386,6 +399,15 @@ int32_t SysHookCtrl(int32_t op, int32_t g, int32_t n, int32_t* data) {
     default:
       return 0;
   }
+}
+
+int32_t SysHookHasRequest(int32_t g) {
+  if (!GroupValid(g)) return 0;
+  const int32_t* h = Header(g);
+  if (h[kHookCancelRequest] != 0) return 1;
+  for (int32_t j = 0; j < ButtonCount(g); ++j)
+    if (h[kHookButtonRequest + 2 * j] != 0) return 1;
+  return 0;
 }
 
 int32_t SysReqRun() {

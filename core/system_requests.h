@@ -73,6 +73,9 @@ extern SysReqQueueRec SysReqQueue;
 // The table and queue operations of the scripts (ops 0, 1, 2, 16-21); data
 // points at 32 words (op 1), a word index (op 2) or a request word (19, 20).
 int32_t SysHookCtrl(int32_t op, int32_t group, int32_t item, int32_t* data);
+// 1 when group g answers with a request word of its own (cancel or a
+// button); a group the scripts never prepared holds none.
+int32_t SysHookHasRequest(int32_t group);
 // Works the queue, then runs the open windows; bit 0 of the result holds the
 // script machine for this logic frame.
 int32_t SysReqRun();

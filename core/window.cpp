@@ -11,6 +11,7 @@
 #include "graphics/display.h"
 #include "graphics/loader.h"
 #include "graphics/surface.h"
+#include "platform/input.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/shift_jis.h"
@@ -147,9 +148,23 @@ void CloseEngine() {
   AppRunning = 0;
 }
 
+// Alt held now, by the system's own key state (no input device is read).
+bool AltHeld() {
+  uint8_t keys[256];
+  GetInputSource().KeyboardSystemState(keys);
+  return (keys[0x38] & 0x80) || (keys[0xB8] & 0x80);
+}
+
 // The close box asks the scripts: their group-1 hook window confirms.
 void OnCloseBox() {
   if (Reg[10] != 0) return;
+  // A game with no quit question of its own could never be closed: the close
+  // box then ends it as Alt+F4 does. A close request that comes while Alt is
+  // held is Alt+F4 taken by a window manager, and ends at once too.
+  if (!SysHookHasRequest(1) || AltHeld()) {
+    Reg[10] = 1;
+    return;
+  }
   if (MovieIsPlaying()) MovieClose(-1);
   int32_t word_index = 0;
   if (SysHookCtrl(2, 1, 0, &word_index) & (1 << 30)) {

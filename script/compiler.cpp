@@ -9,6 +9,7 @@
 #include "script/interpreter.h"
 #include "script/lexer.h"
 #include "script/line_reader.h"
+#include "script/script_report.h"
 
 namespace {
 
@@ -175,6 +176,8 @@ Next Recover() {
 // A token the loop cannot use: in a statement the line is given up, in a
 // text block only the token is skipped.
 Next Fail(const char* format, const char*& p) {
+  const int token = ScrTokenLen(p);
+  ScrReportSetSubject(p, token > 0 ? token : (ScrIsPair(p) ? 2 : 1));
   ScrCompileMessage(format, C.line);
   const bool text = C.headerOpen || IsTextState(C.state);
   Recover();
@@ -376,6 +379,50 @@ void CompileLine() {
   }
 }
 
+// The source line of a block statement recorded at a code index: the first
+// command cell from there on carries its line's offset.
+int32_t BlockLine(uint32_t codeOffset) {
+  for (int32_t i = static_cast<int32_t>(codeOffset / 8u); i >= 0 && i < C.codeCount; ++i) {
+    if (C.code[i].reloc != kRelocSource) continue;
+    if (!C.source || C.code[i].value == kScrNone) return 0;
+    return ScrLineOfOffset(C.source, static_cast<int32_t>(C.code[i].value), C.code[i].value);
+  }
+  return 0;
+}
+
+// Blocks left open or closed twice compile without a word from the system:
+// they are reported here, each at the line of its statement.
+void CheckBlocks() {
+  struct Open {
+    uint16_t kind;
+    uint32_t codeOffset;
+  };
+  Open open[kScrStackSize];
+  int depth = 0;
+  for (int32_t i = 0; i < C.blockCount; ++i) {
+    const ScrBlockRec& b = C.blocks[i];
+    if (b.kind == kBlockIf2 || b.kind == kBlockSwitch) {
+      if (depth < kScrStackSize) open[depth++] = {b.kind, b.codeOffset};
+      continue;
+    }
+    const bool endIf = b.kind == kBlockEndIf, endSwitch = b.kind == kBlockEndSwitch;
+    if (!endIf && !endSwitch) continue;
+    const uint16_t want = endIf ? kBlockIf2 : kBlockSwitch;
+    if (depth > 0 && open[depth - 1].kind == want) {
+      --depth;
+      continue;
+    }
+    ScrReportSetSubject(nullptr, 0);
+    ScrReportCompileErrorAt(BlockLine(b.codeOffset > 8 ? b.codeOffset - 8 : 0),
+                            endIf ? "EndIf without If2" : "EndSwitch without Switch");
+  }
+  for (int i = 0; i < depth; ++i) {
+    ScrReportSetSubject(nullptr, 0);
+    ScrReportCompileErrorAt(BlockLine(open[i].codeOffset),
+                            open[i].kind == kBlockIf2 ? "If2 without EndIf" : "Switch without EndSwitch");
+  }
+}
+
 }  // namespace
 
 const char* CmpEmit(int record, const char* pos) {
@@ -481,6 +528,7 @@ int ScrCompile(int slotId, const char* text, int32_t length) {
     if (C.lineKind == kLineEnd) break;
   }
   if (C.state == kStateTextRun) ScrPoolPut("", 1);  // a block left open at the end of the text
+  CheckBlocks();
   ScrPoolEnd();
   return 1;
 }

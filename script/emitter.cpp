@@ -9,6 +9,7 @@
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/lexer.h"
+#include "script/script_report.h"
 
 ScrCompilerObject ScrCompiler;
 
@@ -97,6 +98,7 @@ void ScrCompileMessage(const char* format, ...) {
   ++C.errorCount;
   C.errorRaised = true;
   DebugPrintf(-1, 0x10, "%s", C.lastError);
+  ScrReportCompileError(C.lastError);
 }
 
 int ScrCompilerAllocate(int32_t length) {
@@ -174,6 +176,7 @@ int ScrEmit(const VMInsn* cell) {
     // A run handler counts its operands in a signed byte: 127 at most.
     const bool tooMany = take > 127;
     if (right < T.minRight || right > T.maxRight || take > VMOpStack.count || badGroup || tooMany) {
+      ScrReportSetSubject(T.name, static_cast<int32_t>(std::strlen(T.name)));
       ScrCompileMessage("Script Compile Error:Invalid right param num.\n");
       return 0;
     }
@@ -203,6 +206,7 @@ int ScrEmit(const VMInsn* cell) {
   }
   if (!(R.flags & kCmdOperator)) return 1;
   if (VMOpStack.count < R.leftOperands) {
+    ScrReportSetSubject(R.name, static_cast<int32_t>(std::strlen(R.name)));
     ScrCompileMessage("Script Compile Error:Invalid left param num.\n");
     return 0;
   }

@@ -9,6 +9,7 @@
 #include "script/lexer.h"
 #include "script/registers.h"
 #include "script/script_cache.h"
+#include "script/script_report.h"
 #include "script/tasks.h"
 
 VMOperandStack VMOpStack;
@@ -151,7 +152,12 @@ ArgCursor* VMStatementEnd(ArgCursor* c) {
 
 int VMSeekGuard() { return (SkipWord & 0x2) && CurChr && CurChr == SeekChr; }
 
-void VMFaultBox(const char* text) { SysMessageBox(MainWnd, text, "QEX", 0 /* OK only */); }
+void VMFault(const char* text, const char* name) {
+  VMReportFault(text, name);
+  SysMessageBox(MainWnd, text, "QEX", 0 /* OK only */);
+}
+
+void VMFaultBox(const char* text) { VMFault(text, nullptr); }
 
 VMPos VMrun(VMPos pos, uint32_t* status) {
   VMStatus = 0;
@@ -208,7 +214,7 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
 VMPos LabelFind(int id, const char* label, int report) {
   const ScrSlot* s = ScrSlotLoaded(id);
   if (!s) {
-    if (report) VMFaultBox("Label src_buf not found.\n");
+    if (report) VMFault("Label src_buf not found.\n", nullptr);
     return 0;
   }
   if (!label) {
@@ -220,7 +226,7 @@ VMPos LabelFind(int id, const char* label, int report) {
   }
   int32_t pos = 0;
   if (!ScrHashFind(&s->labelHash, label, ScrIdentLen(label), &pos) || pos == 0) {
-    if (report) VMFaultBox("Label label not found.\n");
+    if (report) VMFault("Label label not found.\n", label);
     return 0;
   }
   return pos;
@@ -229,7 +235,7 @@ VMPos LabelFind(int id, const char* label, int report) {
 VMPos ExtLabelFind(int* id, const char* file, const char* label, int report) {
   int k = ScrLoad(file);
   if (!k) {
-    if (report) VMFaultBox("ExtLabel file not found.\n");
+    if (report) VMFault("ExtLabel file not found.\n", file);
     return 0;
   }
   VMPos p = LabelFind(k, label, report);

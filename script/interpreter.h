@@ -89,5 +89,8 @@ ArgCursor* VMStatementEnd(ArgCursor* cursor);
 
 // A script fault: modal box with the text, caption "QEX", OK only.
 void VMFaultBox(const char* text);
+// The same box, with the fault also on stderr at the running statement; name
+// (a label or a file the fault is about) may be null.
+void VMFault(const char* text, const char* name);
 
 void VMInterpreterReset();  // empty stack, status and positions (tests)

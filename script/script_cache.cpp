@@ -10,6 +10,7 @@
 #include "script/command_table.h"
 #include "script/compiler.h"
 #include "script/lexer.h"
+#include "script/script_report.h"
 #include "script/tasks.h"
 
 int32_t ScrCacheMru[kScrSlotCount + 1];
@@ -131,6 +132,19 @@ uint8_t* ReadCompiled(const char* name, uint32_t* size) {
   return image;
 }
 
+// An edited script must not run its old compiled form: when both exist, a
+// source newer than its compiled file is compiled again. A source inside an
+// archive has the archive file's time.
+bool SourceIsNewer(const char* name) {
+  char compiled[kFileNameMax], source[kFileNameMax];
+  uint32_t info = 0;
+  if (!FileMakePath(compiled, kFileNameMax, &info, name, "ScrBin", 0x10100)) return false;
+  if (!FileMakePath(source, kFileNameMax, &info, name, "Script", 0x10100)) return false;
+  uint64_t compiledTime = 0, sourceTime = 0;
+  if (!FileGetTime(&compiledTime, compiled) || !FileGetTime(&sourceTime, source)) return false;
+  return sourceTime > compiledTime;
+}
+
 // The source text into the slot, NUL-terminated for the compiler.
 int LoadSource(ScrSlot& s, const char* name) {
   if (s.source) return 1;
@@ -165,13 +179,19 @@ void WriteCompiled(const char* name, const uint8_t* image, uint32_t size) {
 uint8_t* Compile(ScrSlot& s, int id, const char* name, uint32_t* size) {
   if (!LoadSource(s, name)) return nullptr;
   uint8_t* image = nullptr;
-  if (!ScrCompileImage(id, s.source, s.sourceLength, &image, size)) return nullptr;
+  const int32_t errorsBefore = ScrCompileErrorTotal;
+  ScrReportSetFile(name);
+  const int compiled = ScrCompileImage(id, s.source, s.sourceLength, &image, size);
+  ScrReportSetFile(nullptr);
+  if (!compiled) return nullptr;
   if (!ScrImageCheck(image, *size, CmdTableHash(), nullptr)) {
     std::fprintf(stderr, "%s: the compiler made an image that does not load; the script is not run\n", name);
     std::free(image);
     return nullptr;
   }
-  WriteCompiled(name, image, *size);
+  // A script with compile errors is not kept compiled: the next run compiles
+  // it again and shows its errors again.
+  if (ScrCompileErrorTotal == errorsBefore) WriteCompiled(name, image, *size);
   return image;
 }
 
@@ -329,7 +349,7 @@ int ScrLoad(const char* name) {
   if (!id) return 0;
   ScrSlot& s = *ScrSlotGet(id);
   uint32_t size = 0;
-  uint8_t* image = ReadCompiled(name, &size);
+  uint8_t* image = SourceIsNewer(name) ? nullptr : ReadCompiled(name, &size);
   // Another table's file, or one that is not whole, is compiled again instead.
   if (image && ScrSlotAttachImage(id, image, size)) return id;
   image = Compile(s, id, name, &size);

@@ -63,9 +63,9 @@ int ScrSlotFree(int id);                          // id, or 0 outside -1..-63
 // on, also on failure) and builds the label hash; 1, or 0 when the image is
 // not whole.
 int ScrSlotAttachImage(int id, uint8_t* image, uint32_t size);
-// Finds or loads a script: the compiled file when it is whole and made with
-// this command table, else the source compiled (and its compiled file
-// rewritten). The id, or 0.
+// Finds or loads a script: the compiled file when it is whole, made with
+// this command table and not older than the source, else the source compiled
+// (and its compiled file rewritten when it compiled without errors). The id, or 0.
 int ScrLoad(const char* name);
 inline int ScrLoad(int /*cache: -1*/, const char* name) { return ScrLoad(name); }
 inline int ScrSlotFind(int /*cache: -1*/, const char* name) { return ScrSlotFind(name); }

@@ -9,6 +9,7 @@
 
 #include "core/app.h"
 #include "files/file.h"
+#include "platform/debug_output.h"
 #include "platform/audio.h"
 #include "sound/mixer.h"
 #include "sound/spectrum.h"
@@ -220,7 +221,10 @@ int32_t DSLloadWave(int32_t c) {
 
 }  // namespace
 
-void DSLdebugOut(const char* text) { std::fputs(text, stderr); }
+// Internal lines: the player sees the engine's own one-line messages instead.
+void DSLdebugOut(const char* text) {
+  if (platform::DebugOutput()) std::fputs(text, stderr);
+}
 
 int32_t DSLmemcmp(const void* a, const void* b, uint32_t count) {
   return count == 0 || std::memcmp(a, b, count) == 0 ? 1 : 0;

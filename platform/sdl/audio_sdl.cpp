@@ -1,24 +1,58 @@
 // The sound card through SDL: the mixer is pulled on SDL's audio thread.
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "platform/audio.h"
+#include "platform/debug_output.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace platform {
 
 namespace {
 
+// ALSA and the sound servers print their own lines when there is no sound
+// card, and SDL its reason: the player gets the engine's one line instead,
+// unless the debug setting asks for all of them. Only start-up and shutdown
+// run in here, while no other thread writes to the terminal.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    if (DebugOutput()) return;
+    std::fflush(stderr);
+    saved_ = dup(2);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, 2);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+void DebugLine(const char* what) {
+  if (DebugOutput()) std::fprintf(stderr, "qex: sound: %s: %s\n", what, SDL_GetError());
+}
+
 class SdlAudio final : public Audio {
  public:
   bool Open(int32_t rate, AudioPull pull, void* user) override {
     Close();
     if (!pull) return false;
+    QuietStderr quiet;
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "qex: no sound: %s\n", SDL_GetError());
+        DebugLine("no audio driver");
         return false;
       }
       started_subsystem_ = true;
@@ -35,8 +69,13 @@ class SdlAudio final : public Audio {
     want.userdata = this;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (device_ == 0) {
-      std::fprintf(stderr, "qex: no sound: %s\n", SDL_GetError());
+      DebugLine("no audio device");
       pull_ = nullptr;
+      // Nothing is left open: the driver goes with the device it found none of.
+      if (started_subsystem_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        started_subsystem_ = false;
+      }
       return false;
     }
     SDL_PauseAudioDevice(device_, 0);
@@ -44,6 +83,7 @@ class SdlAudio final : public Audio {
   }
 
   void Close() override {
+    QuietStderr quiet;
     if (device_ != 0) {
       // Waits for a running callback; none follows.
       SDL_CloseAudioDevice(device_);

@@ -157,6 +157,35 @@ TEST_F(SysReqTest, CloseBoxOpensTheQuestionThenEndsWithTheExitVoice) {
   EXPECT_EQ(ChrTable[100], nullptr);
 }
 
+// A game that never prepared its quit question: the close box ends it as
+// Alt+F4 does, and a group opened anyway takes none of the game's characters.
+TEST_F(SysReqTest, AnUnpreparedGroupHoldsNoRequestAndTakesNoCharacter) {
+  EXPECT_EQ(SysHookHasRequest(1), 0);
+  WndProc(MainWnd, platform::WM_SYSCOMMAND, platform::SC_CLOSE, 0);
+  EXPECT_EQ(Reg[10], 1);
+  EXPECT_EQ(SysReqQueue.count, 0);
+
+  ChrRec* background = ChrAlloc(0);
+  background->srcSurf = 7;
+  background->shown = 1;
+  Post(-1, 99, 0x201);
+  Frame();
+  EXPECT_TRUE(Flags(2) & kHookOpen);
+  ASSERT_EQ(ChrTable[0], background) << "character 0 must survive the open";
+  EXPECT_EQ(background->srcSurf, 7);
+  Post(-1, 99, 0x200);
+  Frame();
+  EXPECT_EQ(ChrTable[0], background) << "and the close";
+
+  // Any request word of its own counts: the cancel word, or a button's.
+  SetItem(3, 0, {0, 0, 0, 0, 0x300});
+  EXPECT_EQ(SysHookHasRequest(3), 1);
+  SetItem(4, 0, {0, 1, 0, 0, 0, 0, 0x4FF});
+  EXPECT_EQ(SysHookHasRequest(4), 1);
+  SetItem(5, 0, {0, 0, 0, 0, 0, 0, 0x5FF});  // no button to answer with it
+  EXPECT_EQ(SysHookHasRequest(5), 0);
+}
+
 TEST_F(SysReqTest, StopFlagLeavesTheRestOfTheQueueForTheNextFrame) {
   PrepareQuestion(1, kHookActive | kHookStopQueue);
   Post(-1, 99, 0x101);

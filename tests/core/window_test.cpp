@@ -1,6 +1,7 @@
 #include <string>
 
 #include "engine_fixture.h"
+#include "core/system_requests.h"
 #include "graphics/display.h"
 #include "sound/movie/movie.h"
 
@@ -106,7 +107,11 @@ TEST_F(WindowTest, LosingTheForegroundInFullScreenGoesToAWindow) {
 }
 
 TEST_F(WindowTest, CloseBoxAsksTheScriptsAndClosesNothing) {
+  int32_t header[kSysHookWords] = {static_cast<int32_t>(kHookActive), 0, 0, 0, 0x100};  // cancel closes group 1
+  SysHookCtrl(1, 1, 0, header);
   EXPECT_EQ(Send(platform::WM_SYSCOMMAND, platform::SC_CLOSE), 0);
+  EXPECT_EQ(Reg[10], 0);
+  EXPECT_EQ(SysReqQueue.count, 1);
   EXPECT_EQ(AppRunning, 1);
   EXPECT_TRUE(window.Exists());
   EXPECT_TRUE(DispatchAll());

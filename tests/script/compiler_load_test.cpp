@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "files/archive.h"
 #include "script/compiler.h"
 #include "script/interpreter.h"
 #include "script/script_cache.h"
 #include "tests/script/vm_fixture.h"
+#include "tools/pack/fpk_writer.h"
 
 namespace {
 
@@ -103,6 +105,72 @@ TEST_F(CompilerLoad, SourceWithErrorsStillLoads) {
   ASSERT_LT(id, 0);
   EXPECT_EQ(LabelFind(id, "Main", 0), 1);
   EXPECT_EQ(ScrSlotLoaded(id)->view.codeCount, 4);
+  // Not kept compiled: the next run compiles it again and reports again.
+  EXPECT_FALSE(fs::exists(dir_ + "/ScrBin/bad.qvx"));
+}
+
+// The value the first statement of a loaded script stores: "@1 = <n>".
+int32_t StoredValue(int id) {
+  const ScrSlot* s = ScrSlotLoaded(id);
+  for (int32_t i = 0; s && i < s->view.codeCount; ++i) {
+    const VMInsn cell = ScrCell(s, VMPosFromCell(i));
+    if (cell.opcode == kOperandInt) return static_cast<int32_t>(cell.value);
+  }
+  return -1;
+}
+
+// Loads the script afresh, as a new run would.
+int32_t LoadedValue(const char* name) {
+  if (int id = ScrSlotFind(name)) ScrSlotFree(id);
+  const int id = ScrLoad(name);
+  return id < 0 ? StoredValue(id) : -1;
+}
+
+TEST_F(CompilerLoad, ASourceNewerThanItsCompiledFileIsCompiledAgain) {
+  const auto now = fs::file_time_type::clock::now();
+  WriteSource("edit.qvs", ":Main\r\n@1 = 11\r\n");
+  fs::last_write_time(dir_ + "/Script/edit.qvs", now - std::chrono::hours(2));
+  ASSERT_EQ(LoadedValue("edit"), 11);
+  ASSERT_TRUE(fs::exists(dir_ + "/ScrBin/edit.qvx"));
+  fs::last_write_time(dir_ + "/ScrBin/edit.qvx", now - std::chrono::hours(1));
+
+  // Edited after it was compiled: the new text runs, and is kept compiled.
+  WriteSource("edit.qvs", ":Main\r\n@1 = 22\r\n");
+  EXPECT_EQ(LoadedValue("edit"), 22);
+  // A compiled file newer than its source is used as it stands.
+  WriteSource("edit.qvs", ":Main\r\n@1 = 33\r\n");
+  fs::last_write_time(dir_ + "/Script/edit.qvs", now - std::chrono::hours(3));
+  EXPECT_EQ(LoadedValue("edit"), 22);
+  // The same time counts as not newer.
+  fs::last_write_time(dir_ + "/Script/edit.qvs", fs::last_write_time(dir_ + "/ScrBin/edit.qvx"));
+  EXPECT_EQ(LoadedValue("edit"), 22);
+
+  // A source inside an archive has the archive's time.
+  std::vector<FpkWriterEntry> entries(1);
+  entries[0].name = "packed.qvs";
+  const std::string text = ":Main\r\n@1 = 44\r\n";
+  entries[0].data.assign(text.begin(), text.end());
+  std::vector<uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(FpkBuildImage("Script\\", entries, &image, &error)) << error;
+  std::ofstream(dir_ + "/scripts.fpk", std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  fs::last_write_time(dir_ + "/scripts.fpk", now - std::chrono::hours(2));
+  ASSERT_GT(FpkMount("scripts.fpk", 0, 0), 0);
+  EXPECT_EQ(LoadedValue("packed"), 44);
+  // A compiled form of other text, newer than the archive: it is used.
+  const char kOther[] = ":Main\r\n@1 = 55\r\n";
+  uint8_t* other = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(ScrCompileImage(-1, kOther, static_cast<int32_t>(sizeof kOther - 1), &other, &size), 1);
+  WriteQvx("packed", std::vector<uint8_t>(other, other + size));
+  std::free(other);
+  fs::last_write_time(dir_ + "/ScrBin/packed.qvx", now - std::chrono::hours(1));
+  EXPECT_EQ(LoadedValue("packed"), 55);
+  // The archive packed again after it: the source wins.
+  fs::last_write_time(dir_ + "/scripts.fpk", now);
+  EXPECT_EQ(LoadedValue("packed"), 44);
+  FpkUnmountAll();
 }
 
 }  // namespace

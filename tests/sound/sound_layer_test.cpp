@@ -19,6 +19,7 @@
 #include "files/archive.h"
 #include "files/file.h"
 #include "platform/audio.h"
+#include "platform/debug_output.h"
 #include "platform/window.h"
 #include "sound/mixer.h"
 #include "tests/sound/sound_folder_fixture.h"
@@ -30,6 +31,15 @@ using namespace wavetest;
 
 class SoundLayerTest : public SoundFolderTest {
  protected:
+  // The layer's internal lines reach stderr only under the debug setting.
+  void SetUp() override {
+    SoundFolderTest::SetUp();
+    platform::SetDebugOutputForTests(1);
+  }
+  void TearDown() override {
+    platform::SetDebugOutputForTests(-1);
+    SoundFolderTest::TearDown();
+  }
   // A 44,100-Hz mono sound of `frames` frames, sample i = i, loaded into `channel`.
   void LoadRamp(int32_t channel, int32_t frames) {
     std::vector<int16_t> s(static_cast<size_t>(frames));

@@ -70,6 +70,11 @@ TEST_F(PackTool, CreateAndExtractRoundTrip) {
     ASSERT_EQ(Pack(std::string("extract out.fpk '") + c.name + "' got"), 0) << c.name << Get("stderr.txt");
     EXPECT_EQ(Get("got"), c.expected) << c.name;
   }
+  // The short names list shows do as well, inner archives' ones too.
+  for (const char* short_name : {"plain.txt", "SECRET.DAT", "noise.bin", "deep.txt"}) {
+    ASSERT_EQ(Pack(std::string("extract out.fpk ") + short_name + " got"), 0) << short_name << Get("stderr.txt");
+    EXPECT_FALSE(Get("got").empty()) << short_name;
+  }
   ASSERT_EQ(Pack("list out.fpk > listing.txt"), 0);
   std::string listing = Get("listing.txt");
   EXPECT_NE(listing.find("prefix 'Graph\\Sub\\'"), std::string::npos) << listing;
@@ -97,11 +102,31 @@ TEST_F(PackTool, ScrambleAndUnscramble) {
   EXPECT_EQ(Pack("unscramble save.dat x"), 1) << "not an image of this key";
 }
 
+// The engine matches names with '\\' only: a prefix typed with '/' gets '\\'.
+TEST_F(PackTool, PrefixWithSlashesGetsBackslashes) {
+  Put("a.txt", "slash");
+  ASSERT_EQ(Pack("create s.fpk --prefix Graph/face/ a.txt"), 0) << Get("stderr.txt");
+  ASSERT_EQ(Pack("extract s.fpk 'Graph\\face\\a.txt' got"), 0) << Get("stderr.txt");
+  EXPECT_EQ(Get("got"), "slash");
+  ASSERT_EQ(Pack("list s.fpk > listing.txt"), 0);
+  EXPECT_NE(Get("listing.txt").find("prefix 'Graph\\face\\'"), std::string::npos) << Get("listing.txt");
+}
+
+TEST_F(PackTool, HelpIsUsageOnStdout) {
+  ASSERT_EQ(Pack("--help > help.txt"), 0);
+  EXPECT_NE(Get("help.txt").find("qex-pack create OUT.fpk"), std::string::npos);
+  EXPECT_TRUE(Get("stderr.txt").empty());
+}
+
 TEST_F(PackTool, FailuresEndWithAMessage) {
   Put("a.txt", "x");
   ASSERT_EQ(Pack("create ok.fpk a.txt"), 0);
   std::string archive = Get("ok.fpk");
   Put("cut.fpk", archive.substr(0, 30));
+  Put("b.txt", "a longer second file");
+  ASSERT_EQ(Pack("create two.fpk a.txt b.txt"), 0);
+  const std::string two = Get("two.fpk");
+  Put("cutdata.fpk", two.substr(0, two.size() - 5));
   std::string bad_fbx = "FBX\x01PNG\0\0\0\0\0\xff\xff\0\0\x03\x00\x00\x42";
   bad_fbx[7] = 0;
   Put("bad.fbx", bad_fbx);
@@ -112,6 +137,10 @@ TEST_F(PackTool, FailuresEndWithAMessage) {
       "extract a.txt a.txt out",         // not an archive
       "extract nothing.fpk a.txt out",   // no such file
       "extract badfbx.fpk bad.fbx out",  // broken container
+      "list cut.fpk",                    // index cut short
+      "list cutdata.fpk",                // the last entry's data cut short
+      "extract cutdata.fpk b.txt out",
+      "create x.fpk",                    // nothing to pack
       "create x.fpk --scramble b.txt a.txt",
       "create x.fpk a_name_too_long.txt",
       "create x.fpk a.txt a.txt",
@@ -127,8 +156,22 @@ TEST_F(PackTool, FailuresEndWithAMessage) {
   for (const char* args : failing) {
     int rc = Pack(args);
     EXPECT_GT(rc, 0) << args;
-    EXPECT_FALSE(Get("stderr.txt").empty()) << args;
+    const std::string message = Get("stderr.txt");
+    EXPECT_FALSE(message.empty()) << args;
+    EXPECT_EQ(message.find("code"), std::string::npos) << "no bare internal codes: " << message;
   }
+}
+
+TEST_F(PackTool, DamageNamesTheEntry) {
+  Put("a.txt", "first");
+  Put("b.txt", "a longer second file");
+  ASSERT_EQ(Pack("create two.fpk a.txt b.txt"), 0);
+  const std::string two = Get("two.fpk");
+  Put("cut.fpk", two.substr(0, two.size() - 5));
+  EXPECT_EQ(Pack("list cut.fpk"), 1);
+  EXPECT_NE(Get("stderr.txt").find("cut.fpk: truncated or damaged: entry b.txt"), std::string::npos)
+      << Get("stderr.txt");
+  EXPECT_EQ(Pack("extract cut.fpk a.txt out"), 1) << "a damaged archive is refused whole";
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 // and writes what the run left behind.
 //
 //   qex-headless [--frames N] [--input FILE] [--regs FILE] [--page FILE]
-//                [--audio FILE] [--answer N] GAME_DIR
+//                [--audio FILE] [--answer N] [--allow-errors] GAME_DIR
 //
-// The last line of output is "exit 0x<code>"; the exit status is that of qex.
+// The last line of output is "exit 0x<code> (<what it means>)"; the exit
+// status is that of qex, or 3 when a script had compile errors.
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "sound/ogg_player.h"
 #include "platform/window.h"
 #include "script/registers.h"
+#include "script/script_report.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ struct Options {
   int64_t frames = -1;
   std::string input, regs, page, audio, game;
   int32_t answer = 0;
+  bool allow_errors = false;
 };
 
 int64_t frame_limit = kMostFrames;
@@ -48,13 +51,37 @@ std::vector<platform::InputEvent> events;
 size_t next_event = 0;
 bool alt_held[2] = {false, false};
 
+const char kUsage[] =
+    "usage: qex-headless [--frames N] [--input FILE] [--regs FILE] [--page FILE]\n"
+    "                    [--audio FILE] [--answer N] [--allow-errors] GAME_DIR\n"
+    "Runs a game folder as qex would, with no window, no sound device and a clock\n"
+    "of 16 ms per logic frame.\n"
+    "  --frames N      run N logic frames, then end as Alt+F4 would\n"
+    "  --input FILE    events by logic frame: key, mouse, button, wheel, close\n"
+    "  --regs FILE     registers 0-4999 at the end (little-endian 32-bit words)\n"
+    "  --page FILE     the last presented page as an 800x600 PNG\n"
+    "  --audio FILE    the mixed sound as a 44,100 Hz 16-bit stereo WAV\n"
+    "  --answer N      answer every message box with its button N (1 = first)\n"
+    "  --allow-errors  end with the game's status even when a script had compile errors\n"
+    "Exit status: that of qex; 2 for a bad command line or a file not written;\n"
+    "3 when a script had compile errors (each is on stderr as file:line: message).\n";
+
 int Usage(const char* why) {
-  std::fprintf(stderr,
-               "qex-headless: %s\n"
-               "usage: qex-headless [--frames N] [--input FILE] [--regs FILE] [--page FILE]\n"
-               "                    [--audio FILE] [--answer N] GAME_DIR\n",
-               why);
+  std::fprintf(stderr, "qex-headless: %s\n%s", why, kUsage);
   return 2;
+}
+
+// What an exit code means, for the last line.
+const char* ExitMeaning(int32_t code) {
+  switch (code) {
+    case kExitNormal: return "normal end";
+    case kExitSecondInstance: return "another qex is running";
+    case kExitComFailed: return "system services did not start";
+    case kExitSysInfoFailed: return "the program folder could not be made current";
+    case kExitWindowFailed: return "the window could not be made";
+    case kExitStartupFailed: return "the game did not start; stderr says why";
+    default: return "unknown exit code";
+  }
 }
 
 bool ParseCount(const char* text, int64_t low, int64_t high, int64_t* out) {
@@ -133,7 +160,12 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     int64_t n = 0;
-    if (a == "--frames") {
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--allow-errors") {
+      opt.allow_errors = true;
+    } else if (a == "--frames") {
       if (!ParseCount(value("--frames"), 0, kMostFrames, &n)) return Usage("--frames takes 0 to 1000000");
       opt.frames = n;
     } else if (a == "--input") {
@@ -238,10 +270,15 @@ int main(int argc, char** argv) {
       ok = false;
     }
   }
-  std::fflush(stderr);
-  std::printf("exit 0x%X\n", static_cast<unsigned>(code));
-  std::fflush(stdout);
   int status = ExitStatus(code);
   if (!ok && status == 0) status = 2;
+  if (ScrCompileErrorTotal > 0 || VMFaultTotal > 0) {
+    std::fprintf(stderr, "qex-headless: %d compile error%s, %d script fault%s\n", ScrCompileErrorTotal,
+                 ScrCompileErrorTotal == 1 ? "" : "s", VMFaultTotal, VMFaultTotal == 1 ? "" : "s");
+    if (ScrCompileErrorTotal > 0 && !opt.allow_errors && status == 0) status = 3;
+  }
+  std::fflush(stderr);
+  std::printf("exit 0x%X (%s)\n", static_cast<unsigned>(code), ExitMeaning(code));
+  std::fflush(stdout);
   return status;
 }

@@ -27,7 +27,12 @@ const char kUsage[] =
     "  qex-pack list ARCHIVE\n"
     "  qex-pack extract ARCHIVE NAME OUT\n"
     "  qex-pack scramble IN OUT\n"
-    "  qex-pack unscramble IN OUT\n";
+    "  qex-pack unscramble IN OUT\n"
+    "create packs the files under their own names (at most 12 bytes each); the\n"
+    "engine finds them as PREFIX + name (\"Graph\\\" + \"title.png\"), '/' in PREFIX\n"
+    "becoming '\\'. A FILE named *.fpk is packed as an inner archive, its own\n"
+    "prefix following this one. list shows every archive with its prefix and\n"
+    "entries; extract takes an entry's whole name or the short name list shows.\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "qex-pack: %s\n", message.c_str());
@@ -90,6 +95,11 @@ int Create(const std::vector<std::string>& args) {
       files.push_back(args[i]);
     }
   }
+  if (files.empty()) return Fail("create: no files to pack into " + out);
+  // The engine separates folders with '\' only ('/' is no trail byte of a
+  // Shift-JIS pair, so every one is a separator).
+  for (char& c : prefix)
+    if (c == '/') c = '\\';
   StartupScrambler();
   std::vector<FpkWriterEntry> entries;
   for (const std::string& file : files) {
@@ -155,10 +165,39 @@ int Mount(const std::string& archive, int* slots) {
     const char* why = FileLastError == kFpkErrorMissing ? "not found"
                       : FileLastError == kFpkErrorFormat ? "not an archive of this format"
                       : FileLastError == kFpkErrorNoIndex ? "too many inner archives, or no memory"
-                                                          : "truncated or unreadable";
-    return Fail(archive + ": " + why + " (code " + std::to_string(FileLastError) + ")");
+                                                          : "truncated or damaged: its index cannot be read";
+    return Fail(archive + ": " + why);
+  }
+  // Every entry must lie inside the file: a cut archive mounts, but its last
+  // entries cannot be read.
+  for (int s = 0; s < *slots; ++s) {
+    const FpkSlot* slot = FpkGetSlot(s);
+    std::error_code error;
+    const uint64_t size = std::filesystem::file_size(ToUtf8(slot->path), error);
+    if (error) return Fail(archive + ": cannot read " + ToUtf8(slot->path));
+    for (uint32_t e = 0; e < slot->count; ++e) {
+      const FpkEntry& entry = slot->index[e];
+      if (uint64_t{entry.offset} + entry.size <= size) continue;
+      std::string entry_name(entry.name, strnlen(entry.name, 12));
+      return Fail(archive + ": truncated or damaged: entry " + ToUtf8(std::string(slot->prefix) + entry_name) +
+                  " (" + std::to_string(entry.size) + " bytes at " + std::to_string(entry.offset) +
+                  ") ends past the end of the file (" + std::to_string(size) + " bytes)");
+    }
   }
   return 0;
+}
+
+// The whole name of an entry given by its short name, as list shows it: the
+// first archive that holds it, as the engine finds names. Empty when none does.
+std::string WholeName(const std::string& short_name, int slots) {
+  for (int s = 0; s < slots; ++s) {
+    const FpkSlot* slot = FpkGetSlot(s);
+    for (uint32_t e = 0; e < slot->count; ++e) {
+      std::string entry(slot->index[e].name, strnlen(slot->index[e].name, 12));
+      if (FpkCompareNames(entry.c_str(), short_name.c_str()) == 0) return std::string(slot->prefix) + entry;
+    }
+  }
+  return std::string();
 }
 
 int List(const std::vector<std::string>& args) {
@@ -186,6 +225,12 @@ int Extract(const std::vector<std::string>& args) {
   if (name.empty()) return Fail("not expressible in Shift-JIS: " + args[1]);
   uint32_t size = 0;
   uint8_t* data = FileReadAlloc(name.c_str(), 1, 0, 0, &size, 0, 0);
+  if (!data || !FileHitArchive) {
+    FileFree(data);
+    data = nullptr;
+    const std::string whole = WholeName(name, slots);
+    if (!whole.empty()) data = FileReadAlloc(whole.c_str(), 1, 0, 0, &size, 0, 0);
+  }
   if (!data || !FileHitArchive) {
     FileFree(data);
     if (FileLastError == kFileErrorNotFbx) return Fail(args[1] + ": not a valid FBX container");
@@ -224,6 +269,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string command = argv[1];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "create") return Create(args);
   if (command == "fbx") return Fbx(args);
