@@ -18,6 +18,8 @@
 #include "script/registers.h"
 #include "script/waits.h"
 #include "text/fonts.h"
+#include "text/message_window.h"
+#include "text/msg_out.h"
 
 void CmdBindAll() {
   CmpBindCommands();
@@ -37,4 +39,6 @@ void CmdBindAll() {
   SaveBindCommands();
   TablesBindCommands();
   FontBindCommands();
+  MsgWinBindCommands();
+  MsgOutBindCommands();
 }

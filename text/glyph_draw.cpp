@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/window.h"
+#include "saves/skip.h"
+#include "script/interpreter.h"
 #include "graphics/surface.h"
 #include "platform/fonts.h"
 #include "script/tasks.h"
@@ -16,13 +18,6 @@ namespace {
 
 constexpr int32_t kHalfSizeEffect = 18;
 
-// Window fields read and written here.
-enum : int {
-  kFlags = 30, kFont = 31, kPitch = 34, kLine = 35, kColour = 36, kBack = 37, kShadow = 38,
-  kShadowFirst = 41, kShadowLast = 42, kRubyFont = 45, kRubyPitch = 48, kRubyLine = 49,
-  kRubyColour = 50, kRubyBack = 51, kRubyShadow = 52, kColumn = 63, kLineNo = 64,
-  kCursorX = 65, kCursorY = 66, kEmphasis = 68,
-};
 
 constexpr ShadowOffset Ring(int r, int i) {
   // From (r, r): down the right side, along the top, up the left, along the bottom.
@@ -119,7 +114,7 @@ bool PageOf(const ChrRec* chr, Page* out) {
 // The emphasis character of field 68 (up to two bytes and a zero).
 uint32_t EmphasisChar(const int32_t* f) {
   uint8_t b[4];
-  std::memcpy(b, &f[kEmphasis], 4);
+  std::memcpy(b, &f[kMsgEmphasis], 4);
   if (!b[0]) return 0;
   const int len = platform::Cp932CharLength(b);
   return platform::Cp932ToUnicode(b, len);
@@ -135,56 +130,56 @@ void Draw(MsgWinRec* win, const std::vector<Unit>& units) {
   if (!PageOf(chr, &page)) return;
   const int32_t s = TextDrawScale(win);
   const int dbl = s == 2 ? 1 : 0;
-  platform::Font* font = FontOfNumber(f[kFont], dbl);
+  platform::Font* font = FontOfNumber(f[kCurFont], dbl);
   int32_t family = -1, size = -1;
-  if (f[kFont] >= 0 && f[kFont] < kFontNumbers) {
-    family = FontNumTbl[f[kFont]].family;
-    size = FontNumTbl[f[kFont]].size;
+  if (f[kCurFont] >= 0 && f[kCurFont] < kFontNumbers) {
+    family = FontNumTbl[f[kCurFont]].family;
+    size = FontNumTbl[f[kCurFont]].size;
   }
   const uint32_t emph = EmphasisChar(f);
-  platform::Font* emphFont = emph ? FontOfNumber(f[kRubyFont], dbl) : nullptr;
-  const bool shadowPass = (f[kFlags] & 1) != 0;
+  platform::Font* emphFont = emph ? FontOfNumber(f[kCurRubyFont], dbl) : nullptr;
+  const bool shadowPass = (f[kMsgFlags] & 1) != 0;
   const int32_t baseX = chr->srcX, baseY = chr->srcY;
 
   auto step = [&](int32_t adv) {
-    return static_cast<int32_t>((static_cast<int64_t>(f[kPitch]) * adv + 1) / 2) * s;
+    return static_cast<int32_t>((static_cast<int64_t>(f[kCurPitch]) * adv + 1) / 2) * s;
   };
   auto pass = [&](int32_t x, int32_t y, int32_t colour, int32_t back, int32_t emphColour, int32_t emphBack, int shadow,
                   uint32_t glyphColour) {
     for (const Unit& u : units) {
       const int32_t dx = step(u.advance);
       if (emph)
-        DrawChar(page, emphFont, emph, x + (dx - f[kRubyPitch] * s) / 2, y - f[kRubyLine] * s, emphColour, emphBack);
+        DrawChar(page, emphFont, emph, x + (dx - f[kCurRubyPitch] * s) / 2, y - f[kCurRubyLine] * s, emphColour, emphBack);
       if (u.glyph >= 0)
         GlyphDraw(page.slot, x, y, u.glyph, family, size, shadow, dbl, glyphColour);
       else
         DrawChar(page, font, u.cp, x, y, colour, back);
       x += dx;
-      f[kColumn] += u.advance;
-      f[kCursorX] += dx;
+      f[kMsgColumn] += u.advance;
+      f[kMsgCursorX] += dx;
     }
   };
 
   if (shadowPass) {
-    const int32_t first = std::max(f[kShadowFirst], 0), last = std::min(f[kShadowLast], kShadowOffsets - 1);
+    const int32_t first = std::max(f[kCurShadowFirst], 0), last = std::min(f[kCurShadowLast], kShadowOffsets - 1);
     for (int32_t e = first; e <= last; ++e) {
-      const int32_t keep[4] = {f[kColumn], f[kLineNo], f[kCursorX], f[kCursorY]};
-      pass(ShadowOffsetTbl[e].dx * s + baseX + f[kCursorX], ShadowOffsetTbl[e].dy * s + baseY + f[kCursorY], f[kShadow], f[kBack],
-           f[kRubyShadow], f[kRubyBack], 1, Colour(f[kShadow]));
-      f[kColumn] = keep[0];
-      f[kLineNo] = keep[1];
-      f[kCursorX] = keep[2];
-      f[kCursorY] = keep[3];
+      const int32_t keep[4] = {f[kMsgColumn], f[kMsgLineNo], f[kMsgCursorX], f[kMsgCursorY]};
+      pass(ShadowOffsetTbl[e].dx * s + baseX + f[kMsgCursorX], ShadowOffsetTbl[e].dy * s + baseY + f[kMsgCursorY], f[kCurShadow], f[kCurBack],
+           f[kCurRubyShadow], f[kCurRubyBack], 1, Colour(f[kCurShadow]));
+      f[kMsgColumn] = keep[0];
+      f[kMsgLineNo] = keep[1];
+      f[kMsgCursorX] = keep[2];
+      f[kMsgCursorY] = keep[3];
     }
   }
 
-  const int32_t line = f[kLine];
+  const int32_t line = f[kCurLine];
   if (!units.empty()) {
-    const int32_t cx = f[kCursorX] / s, cy = f[kCursorY] / s;
+    const int32_t cx = f[kMsgCursorX] / s, cy = f[kMsgCursorY] / s;
     for (int r : {0, 2}) {
       TextRect& t = TextExtentRect[r];
       t.x0 = std::min(t.x0, cx);
-      if (emph) t.y0 = std::min(t.y0, (f[kCursorY] - f[kRubyLine] * s) / s);
+      if (emph) t.y0 = std::min(t.y0, (f[kMsgCursorY] - f[kCurRubyLine] * s) / s);
     }
     for (int r : {1, 3}) {
       TextRect& t = TextExtentRect[r];
@@ -197,10 +192,10 @@ void Draw(MsgWinRec* win, const std::vector<Unit>& units) {
     }
   }
 
-  pass(baseX + f[kCursorX], baseY + f[kCursorY], f[kColour], shadowPass ? -1 : f[kBack], f[kRubyColour],
-       shadowPass ? -1 : f[kRubyBack], 0, Colour(f[kColour]));
+  pass(baseX + f[kMsgCursorX], baseY + f[kMsgCursorY], f[kCurColour], shadowPass ? -1 : f[kCurBack], f[kCurRubyColour],
+       shadowPass ? -1 : f[kCurRubyBack], 0, Colour(f[kCurColour]));
 
-  const int32_t cx = f[kCursorX] / s, bottom = f[kCursorY] / s + line;
+  const int32_t cx = f[kMsgCursorX] / s, bottom = f[kMsgCursorY] / s + line;
   for (int r : {0, 2}) {
     TextRect& t = TextExtentRect[r];
     t.x1 = std::max(t.x1, cx);
@@ -219,7 +214,7 @@ void Draw(MsgWinRec* win, const std::vector<Unit>& units) {
 
 void FamilySize(const MsgWinRec* win, int32_t* family, int32_t* size) {
   *family = *size = -1;
-  const int32_t n = win->f[kFont];
+  const int32_t n = win->f[kCurFont];
   if (n >= 0 && n < kFontNumbers) {
     *family = FontNumTbl[n].family;
     *size = FontNumTbl[n].size;
@@ -322,3 +317,5 @@ int32_t TextEscape(char* dst, int32_t size, const char* src) {
   dst[n] = '\0';
   return n;
 }
+
+bool VMseekAtTarget() { return VMSeekGuard() && SeekTargetEntry >= 0 && SeekReplayIndex == SeekTargetEntry; }

@@ -31,3 +31,7 @@ int32_t TextEscape(char* dst, int32_t size, const char* src);
 // The drawing scale of a window: 2 when its character shows the page through
 // the half-size effect and doubled text is on, else 1.
 int32_t TextDrawScale(const MsgWinRec* win);
+
+// True while a page is replayed in seek mode by the running task and the
+// replay has reached its target backlog entry.
+bool VMseekAtTarget();
