@@ -13,6 +13,8 @@
 #include "text/colour_escapes.h"
 #include "text/fonts.h"
 #include "text/message_window.h"
+#include "text/msg_out.h"
+#include "platform/shift_jis.h"
 
 namespace {
 
@@ -319,3 +321,176 @@ int32_t TextEscape(char* dst, int32_t size, const char* src) {
 }
 
 bool VMseekAtTarget() { return VMSeekGuard() && SeekTargetEntry >= 0 && SeekReplayIndex == SeekTargetEntry; }
+
+namespace {
+
+// One text's extent as ruby layout measures it, in page pixels.
+struct Extent {
+  int32_t width = 0;  // advances but the last, plus the last glyph's width
+  int32_t gaps = -1;  // characters - 1
+  int32_t bytes = 0;
+};
+
+Extent Measure(const char* text, int32_t advance, int32_t glyph, int32_t s) {
+  Extent e;
+  int32_t lastAdvance = 0, lastGlyph = 0;
+  for (const auto* p = reinterpret_cast<const uint8_t*>(text); *p;) {
+    const int32_t n = MsgTextUnitLength(p, 3);
+    const bool pair = n == 2 && platform::IsSjisLeadByte(p[0]);
+    lastAdvance = (pair ? advance : (advance + 1) / 2) * s;
+    lastGlyph = (pair ? glyph : (glyph + 1) / 2) * s;
+    e.width += lastAdvance;
+    ++e.gaps;
+    e.bytes += n;
+    p += n;
+  }
+  e.width += lastGlyph - lastAdvance;
+  return e;
+}
+
+// Offsets and gaps of both texts in shown pixels.
+struct Spread {
+  int32_t nameOffset = 0, nameGap = 0, readingOffset = 0, readingGap = 0;
+};
+
+// The narrower text spread over the wider one, or centred when it is one character.
+void SpreadOver(const Extent& name, const Extent& reading, int32_t s, Spread* out, bool nameOnly = false) {
+  if (name.width < reading.width) {
+    if (name.gaps < 1)
+      out->nameOffset = (reading.width / s - name.width / s) / 2;
+    else
+      out->nameGap = (reading.width / s - name.width / s) / name.gaps;
+  } else if (!nameOnly) {
+    if (reading.gaps < 1)
+      out->readingOffset = (name.width / s - reading.width / s) / 2;
+    else
+      out->readingGap = (name.width / s - reading.width / s) / reading.gaps;
+  }
+}
+
+// Draws text unit by unit from x with the given advance field and gap,
+// widening field 34 for one-byte units as the gap asks.
+void DrawSpaced(MsgWinRec* win, const char* text, int32_t x, int32_t advance, int32_t gap, int32_t s, bool widen) {
+  int32_t* f = win->f;
+  const int32_t pitch = f[kCurPitch];
+  for (const auto* p = reinterpret_cast<const uint8_t*>(text); *p;) {
+    const int32_t n = MsgTextUnitLength(p, 3);
+    const bool pair = n == 2 && platform::IsSjisLeadByte(p[0]);
+    char unit[3] = {};
+    std::memcpy(unit, p, static_cast<size_t>(n));
+    if (widen && !pair) f[kCurPitch] = static_cast<int32_t>(static_cast<int64_t>(pitch) + 2 * gap);
+    f[kMsgCursorX] = x;
+    TextDrawStrOn(win, unit);
+    if (widen) f[kCurPitch] = pitch;
+    x += ((pair ? advance : (advance + 1) / 2) + gap) * s;
+    p += n;
+  }
+}
+
+}  // namespace
+
+void TextDrawName(MsgWinRec* win, const NamePlate& plate) {
+  if (!win || !plate.name || !plate.name[0]) return;
+  const MsgWinRec saved = *win;
+  int32_t* f = win->f;
+  const int32_t s = TextDrawScale(win);
+  f[kMsgNamePlate] = plate.mode;
+  const int32_t j = plate.flags & 1;
+  const bool face = (plate.flags & 0x10) != 0;
+  if (!face) {
+    f[kMsgCursorX] += plate.x * s;
+    f[kMsgCursorY] += plate.y * s;
+    f[kCurColour] = f[kCurRubyColour] = plate.colour;
+    f[kCurShadow] = f[kCurRubyShadow] = plate.shadow;
+    f[kCurFont] = MsgFontNumber(plate.font);
+    f[kCurWidth] = f[122];
+    f[kCurHeight] = f[124];
+    f[kCurPitch] = f[126];
+    f[kCurLine] = f[128];
+  } else {
+    f[kMsgCursorX] = f[110 + j] * s;
+    f[kMsgCursorY] = f[112 + j] * s;
+    const int32_t colour = f[118 + j] < 0 && plate.personColour >= 0 ? plate.personColour : f[118 + j];
+    f[kCurColour] = f[kCurRubyColour] = colour;
+    const uint32_t shadowWord = static_cast<uint32_t>(f[130 + j]);
+    const int32_t shadow = static_cast<int8_t>(shadowWord & 0xFF);
+    f[kCurShadow] = f[kCurRubyShadow] = shadow < 0 && plate.personShadow >= 0 ? plate.personShadow : shadow;
+    f[kCurShadowFirst] = f[kCurRubyShadowFirst] = static_cast<int8_t>((shadowWord >> 8) & 0xFF);
+    f[kCurShadowLast] = f[kCurRubyShadowLast] = static_cast<int8_t>((shadowWord >> 16) & 0xFF);
+    f[kCurFont] = MsgFontNumber(f[120 + j]);
+    f[kCurWidth] = f[122 + j];
+    f[kCurHeight] = f[124 + j];
+    f[kCurPitch] = f[126 + j];
+    f[kCurLine] = f[128 + j];
+  }
+  char name[256], reading[256];
+  TextEscape(name, sizeof name, plate.name);
+  TextEscape(reading, sizeof reading, plate.reading ? plate.reading : "");
+  Extent wb = Measure(name, f[kCurPitch], f[kCurWidth], s);
+  Extent wr = Measure(reading, f[kCurRubyPitch], f[kCurRubyWidth], s);
+  const int32_t area = f[114 + j];
+  Spread sp;
+  if (plate.flags & 0x2000000) {
+    if (wb.width < wr.width) {
+      const int32_t den = wr.bytes - wr.gaps + 2;
+      const int32_t t = den != 0 ? (((4 - wr.gaps) * f[kCurRubyPitch]) / 2 + area) / den * 2 : 0;
+      if (t > 0) {
+        sp.readingGap = t - f[kCurRubyPitch];
+        sp.readingOffset = sp.readingGap / s - f[kCurRubyPitch];
+        wr.width = area * s;
+        SpreadOver(wb, wr, s, &sp, true);
+      } else {
+        SpreadOver(wb, wr, s, &sp);
+      }
+    } else {
+      const int32_t den = wb.bytes - wb.gaps + 4;
+      const int32_t t = den != 0 ? (((4 - wb.gaps) * f[kCurPitch]) / 2 + area) / den * 2 : 0;
+      if (t > 0) {
+        sp.nameGap = t - f[kCurPitch];
+        sp.nameOffset = sp.nameGap / s - f[kCurPitch];
+        wb.width = area * s;
+        Spread over;
+        SpreadOver(wb, wr, s, &over);
+        sp.readingOffset = over.readingOffset;
+        sp.readingGap = over.readingGap;
+      } else {
+        SpreadOver(wb, wr, s, &sp);
+      }
+    }
+    sp.nameOffset += (area - wb.width / s) / 2;
+    sp.readingOffset += (area - wb.width / s) / 2;
+  } else {
+    SpreadOver(wb, wr, s, &sp);
+    if (plate.flags & 0x1000000) {
+      sp.nameOffset += (area - wb.width / s) / 2;
+      sp.readingOffset += (area - wb.width / s) / 2;
+    }
+  }
+  const MsgWinRec base = *win;
+  if (plate.mode & 1) {
+    // The reading one default ruby-font height higher, in the ruby font and colours.
+    f[kMsgCursorY] = base.f[kMsgCursorY] - MsgDefaultSize(f[kCurRubyFont]).height * s;
+    for (int k = 0; k < 5; ++k) f[kCurFont + k] = f[kCurRubyFont + k];
+    f[kCurColour] = f[kCurRubyColour];
+    f[kCurBack] = f[kCurRubyBack];
+    f[kCurShadow] = f[kCurRubyShadow];
+    f[kCurShadowFirst] = f[kCurRubyShadowFirst];
+    f[kCurShadowLast] = f[kCurRubyShadowLast];
+    DrawSpaced(win, reading, base.f[kMsgCursorX] + sp.readingOffset * s, f[kCurRubyPitch], sp.readingGap, s, false);
+    for (int k = kCurFont; k <= kCurShadow; ++k) f[k] = base.f[k];
+    f[kCurShadowFirst] = base.f[kCurShadowFirst];
+    f[kCurShadowLast] = base.f[kCurShadowLast];
+    f[kMsgCursorY] = base.f[kMsgCursorY];
+  }
+  DrawSpaced(win, name, base.f[kMsgCursorX] + sp.nameOffset * s, base.f[kCurPitch], sp.nameGap, s, true);
+  if (ChrRec* chr = MsgWinChr(win)) chr->changed = 1;
+  const int32_t endX = f[kMsgCursorX], endY = f[kMsgCursorY];
+  *win = saved;
+  f[kMsgNamePlate] = plate.mode;
+  if (plate.keep & 1) {
+    f[kMsgCursorX] = endX;
+    f[kMsgCursorY] = endY;
+  }
+  f[kMsgCursorX] += plate.dx;
+  f[kMsgCursorY] += plate.dy;
+}

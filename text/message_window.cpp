@@ -63,20 +63,6 @@ void Unbind() {
   MsgWinId = 0;
 }
 
-// Font number rule: a negative number counts from the user font in threes.
-int32_t FontNumberRule(int32_t font) {
-  if (font >= 0) return font;
-  const int64_t n = static_cast<int64_t>(UserFont) + 3 * (-static_cast<int64_t>(font) / 3);
-  return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
-}
-
-// The default size row of a font number; numbers past the table take its last row.
-const FontFaceRec& DefaultRow(int32_t font) {
-  if (font < 0) font = 0;
-  if (font >= kFontDefaultRows) font = kFontDefaultRows - 1;
-  return FontDefaultRow[font];
-}
-
 void ShowRestore(int32_t request) {
   for (int i = 0; i < MsgHideWords.count && i < kMsgHideMax; ++i) {
     ChrRec* c = ChrSprite(MsgHideList[i].chr);
@@ -105,6 +91,18 @@ void HideRemember(int32_t request) {
 }
 
 }  // namespace
+
+int32_t MsgFontNumber(int32_t font) {
+  if (font >= 0) return font;
+  const int64_t n = static_cast<int64_t>(UserFont) + 3 * (-static_cast<int64_t>(font) / 3);
+  return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+}
+
+const FontFaceRec& MsgDefaultSize(int32_t font) {
+  if (font < 0) font = 0;
+  if (font >= kFontDefaultRows) font = kFontDefaultRows - 1;
+  return FontDefaultRow[font];
+}
 
 void MsgBindWindow() {
   int32_t index = CurChr ? CurChr->msgWin : 0;
@@ -269,8 +267,8 @@ ArgCursor* TSetRun(ArgCursor* cursor) {
   f[kBaseShadowFirst] = 0;
   f[kBaseShadowLast] = 0;
   f[kMsgFlags] = flags;
-  f[kCurFont] = FontNumberRule(font);
-  const FontFaceRec& row = DefaultRow(f[kCurFont]);
+  f[kCurFont] = MsgFontNumber(font);
+  const FontFaceRec& row = MsgDefaultSize(f[kCurFont]);
   f[kCurWidth] = f[kBaseWidth] > 0 ? f[kBaseWidth] : row.width;
   f[kCurPitch] = f[kBasePitch] > 0 ? f[kBasePitch] : row.width;
   f[kCurHeight] = f[kBaseHeight] > 0 ? f[kBaseHeight] : row.height;

@@ -145,6 +145,11 @@ void MsgBindOutsideSeek();
 // Both, as the escapes that read no operands between them do.
 void MsgBind();
 
+// Font number rule: a negative number n stands for UserFont + 3 x (|n| div 3).
+int32_t MsgFontNumber(int32_t font);
+// The default size row of a font number (numbers past the table take its last row).
+const FontFaceRec& MsgDefaultSize(int32_t font);
+
 // The window record of a window's character, or null.
 struct ChrRec;
 ChrRec* MsgWinChr(const MsgWinRec* win);

@@ -263,4 +263,67 @@ TEST_F(GlyphDrawTest, EscapingMarksNamesAndStaysInsideTheBuffer) {
   EXPECT_EQ(TextEscape(big.data(), 4096, longName.c_str()), 1023);
 }
 
+TEST_F(GlyphDrawTest, NamePlatesCentreTheNameUnderItsReadingAndLeaveTheWindowAsItWas) {
+  int32_t* f = win.f;
+  f[46] = 12;
+  f[122] = 12;  // plate glyph width, height, advance, line pitch
+  f[124] = 24;
+  f[126] = 24;
+  f[128] = 28;
+  const MsgWinRec before = win;
+  NamePlate plate;
+  plate.mode = 1002;
+  plate.name = "a";
+  plate.reading = "xyz";
+  plate.colour = 1;
+  plate.shadow = 2;
+  TextDrawName(&win, plate);
+  // One character under three: centred, (18 - 6) / 2 = 6 pixels in.
+  EXPECT_EQ(P(17, 30), kWhite);
+  EXPECT_EQ(P(16, 30), kKey);
+  EXPECT_EQ(P(12, 16), kKey) << "mode 1002 draws no reading";
+  EXPECT_EQ(f[67], 1002);
+  f[67] = before.f[67];
+  EXPECT_EQ(std::memcmp(&win, &before, sizeof win), 0) << "the record is put back";
+
+  Clear();
+  plate.mode = 1003;
+  plate.keep = 1;
+  plate.dx = 5;
+  TextDrawName(&win, plate);
+  EXPECT_EQ(P(12, 16), kWhite) << "the reading, one default ruby height higher";
+  EXPECT_EQ(P(17, 30), kWhite);
+  EXPECT_EQ(f[65], 16 + 12 + 5) << "kept where the name ended, then moved by dx";
+  EXPECT_EQ(f[66], 20);
+
+  // A face plate: element 1 of the layout pairs places it, the person's
+  // colour stands in for a negative plate colour, 0x1000000 centres it in the face area.
+  win = before;
+  Clear();
+  f[111] = 100;
+  f[113] = 60;
+  f[115] = 100;
+  f[119] = -1;
+  f[121] = 0;
+  f[123] = 12;
+  f[125] = 24;
+  f[127] = 24;
+  f[129] = 28;
+  f[131] = 0xFF;
+  NamePlate facePlate;
+  facePlate.mode = 1001;
+  facePlate.name = "a";
+  facePlate.personColour = 3;
+  facePlate.flags = 0x10 | 1 | 0x1000000;
+  TextDrawName(&win, facePlate);
+  EXPECT_EQ(P(148, 70), 0xFF336699u);
+  EXPECT_EQ(P(147, 70), kKey);
+  EXPECT_EQ(f[65], 10);
+  // No name: nothing at all.
+  const MsgWinRec kept = win;
+  facePlate.name = "";
+  TextDrawName(&win, facePlate);
+  EXPECT_EQ(std::memcmp(&win, &kept, sizeof win), 0);
+}
+
 }  // namespace
