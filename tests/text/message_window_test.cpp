@@ -7,6 +7,7 @@
 #include "graphics/layer.h"
 #include "saves/skip.h"
 #include "tests/text/text_fixture.h"
+#include "text/glyph_draw.h"
 #include "text/message_window.h"
 #include "text/msg_out.h"
 
@@ -334,6 +335,28 @@ TEST_F(MessageWindowTest, SeekModeLeavesTheCommandsAlone) {
   Run(MsgBlockOpenRun, {7});
   EXPECT_EQ(CurChr->msgWin, 2);
   SeekWindowId = 0;
+}
+
+TEST_F(MessageWindowTest, SeekTargetHoldsOnlyForTheSeekingTaskAtItsEntry) {
+  ChrRec* other = ChrAlloc(3);
+  struct Case {
+    uint32_t skip;
+    ChrRec* seeker;
+    int32_t target, index;
+    bool want;
+  } cases[] = {
+      {0x2, CurChr, 1, 1, true},  {0x2, CurChr, 1, 0, false}, {0x2, CurChr, -1, -1, false},
+      {0x0, CurChr, 1, 1, false}, {0x2, other, 1, 1, false},  {0x2, CurChr, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SkipWord = c.skip;
+    SeekChr = c.seeker;
+    SeekTargetEntry = c.target;
+    SeekReplayIndex = c.index;
+    EXPECT_EQ(VMseekAtTarget(), c.want) << c.skip << " " << c.target << " " << c.index;
+  }
+  SeekTargetEntry = -1;
+  SeekReplayIndex = 0;
 }
 
 }  // namespace
