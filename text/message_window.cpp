@@ -1,6 +1,7 @@
 #include "text/message_window.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "core/action_map.h"
@@ -252,7 +253,10 @@ ArgCursor* TSetRun(ArgCursor* cursor) {
   if (VMSeekGuard()) return cursor;
   int32_t index = WindowIndexOf(id);
   if (index < 0) index = WindowIndexOf(0);
-  if (index < 0) return cursor;
+  if (index < 0) {
+    std::fprintf(stderr, "TSet: all %d message windows are in use: window %d is not defined\n", kMsgWinCount, id);
+    return cursor;
+  }
   int32_t* f = MsgWin[index].f;
   f[kMsgId] = id;
   f[kBaseFont] = font;
@@ -315,9 +319,14 @@ ArgCursor* MsgCSetRun(ArgCursor* cursor) {
   cursor = VMgetArgs(cursor, &chr, &mode);
   if (VMSeekGuard()) return cursor;
   int32_t& n = MsgHideWords.count;
-  if (n < 0 || n >= kMsgHideMax) return cursor;
+  if (n < 0 || n > kMsgHideMax) return cursor;
   for (int i = 0; i < n; ++i)
     if (MsgHideList[i].chr == chr) return cursor;
+  if (n == kMsgHideMax) {
+    std::fprintf(stderr, "MsgCSet: the hide list holds %d characters already: character %d is not added\n",
+                 kMsgHideMax, chr);
+    return cursor;
+  }
   MsgHideList[n++] = {chr, mode};
   return cursor;
 }

@@ -86,7 +86,9 @@ TEST_F(MessageWindowTest, TSetFontNumbersAndDefaultPitches) {
   for (int i = 2; i < kMsgWinCount; ++i) MsgWin[i].f[kMsgId] = 100 + i;
   MsgWinRec before[kMsgWinCount];
   std::memcpy(before, MsgWin, sizeof before);
+  testing::internal::CaptureStderr();
   Run(TSetRun, {9, 3, 0, 0, 0, 1, 0, 0});
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("window 9 is not defined"), std::string::npos);
   EXPECT_EQ(std::memcmp(before, MsgWin, sizeof before), 0);
 }
 
@@ -189,7 +191,9 @@ TEST_F(MessageWindowTest, HideAndShowWithTheListedModes) {
   EXPECT_EQ(MsgHideList[1].chr, 5);
   Run(MsgCResetRun, {-1});
   EXPECT_EQ(MsgHideWords.count, 0);
-  for (int i = 0; i < 40; ++i) Run(MsgCSetRun, {i});
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 33; ++i) Run(MsgCSetRun, {i});
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("character 32 is not added"), std::string::npos);
   EXPECT_EQ(MsgHideWords.count, kMsgHideMax);
   Run(MsgHideResetRun, {});
   EXPECT_EQ(MsgHideWords.count, 0);
