@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/action_map.h"
+#include "files/byte_order.h"
 #include "graphics/layer.h"
 #include "graphics/screen_commands.h"
 #include "graphics/surface.h"
@@ -551,6 +552,59 @@ void MsgWinBindCommands() {
   CmdBindRun("MsgReinit", MsgReinitRun);
   CmdBindRun("MWBTSet", MWBTSetRun);
   CmdBindRun("MWBTUpdate", MWBTUpdateRun);
+}
+
+static_assert(kMsgWinSnapBytes == 19072);
+
+void MsgWinStore(uint8_t* out) {
+  for (const MsgWinRec& w : MsgWin)
+    for (int32_t v : w.f) {
+      StoreLe32(out, static_cast<uint32_t>(v));
+      out += 4;
+    }
+}
+
+void MsgWinLoad(const uint8_t* in) {
+  for (MsgWinRec& w : MsgWin)
+    for (int32_t& v : w.f) {
+      v = static_cast<int32_t>(LoadLe32(in));
+      in += 4;
+    }
+  // The bound window is found again from the task's window index.
+  MsgWinCur = nullptr;
+  MsgWinId = 0;
+}
+
+void MsgHideStore(uint8_t* out) {
+  for (const MsgHideEntry& e : MsgHideList) {
+    StoreLe32(out, static_cast<uint32_t>(e.chr));
+    StoreLe32(out + 4, static_cast<uint32_t>(e.mode));
+    out += 8;
+  }
+  const uint32_t words[5] = {static_cast<uint32_t>(MsgHideWords.count), static_cast<uint32_t>(MsgHideWords.hideRequest),
+                             static_cast<uint32_t>(MsgHideWords.showRequest), MsgHideWords.hidden,
+                             MsgHideWords.curHideWord};
+  for (uint32_t w : words) {
+    StoreLe32(out, w);
+    out += 4;
+  }
+}
+
+int MsgHideLoad(const uint8_t* in) {
+  const uint8_t* words = in + kMsgHideMax * 8;
+  const auto count = static_cast<int32_t>(LoadLe32(words));
+  if (count < 0 || count > kMsgHideMax) return 0;
+  for (MsgHideEntry& e : MsgHideList) {
+    e.chr = static_cast<int32_t>(LoadLe32(in));
+    e.mode = static_cast<int32_t>(LoadLe32(in + 4));
+    in += 8;
+  }
+  MsgHideWords.count = count;
+  MsgHideWords.hideRequest = static_cast<int32_t>(LoadLe32(words + 4));
+  MsgHideWords.showRequest = static_cast<int32_t>(LoadLe32(words + 8));
+  MsgHideWords.hidden = LoadLe32(words + 12);
+  MsgHideWords.curHideWord = LoadLe32(words + 16);
+  return 1;
 }
 
 void MsgWinReset() {

@@ -191,4 +191,15 @@ ArgCursor* MWBTSetRun(ArgCursor* cursor);
 ArgCursor* MWBTUpdateRun(ArgCursor* cursor);
 void MsgWinBindCommands();
 
+// The records as the page snapshot stores them, little-endian words in their
+// order: the 32 windows, then the hide list and five of the hide-state words
+// (count, hide and show request, hidden state, cursor-hide word). A load
+// checks before it replaces anything; 0 when the block is not one of ours.
+constexpr int kMsgWinSnapBytes = kMsgWinCount * kMsgWinFields * 4;  // 19,072
+constexpr int kMsgHideSnapBytes = kMsgHideMax * 8 + 5 * 4;         // 276
+void MsgWinStore(uint8_t* out);
+void MsgWinLoad(const uint8_t* in);
+void MsgHideStore(uint8_t* out);
+int MsgHideLoad(const uint8_t* in);
+
 void MsgWinReset();  // every table of this module to its start state (tests)

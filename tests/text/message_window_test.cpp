@@ -363,4 +363,33 @@ TEST_F(MessageWindowTest, SeekTargetHoldsOnlyForTheSeekingTaskAtItsEntry) {
   SeekReplayIndex = 0;
 }
 
+TEST_F(MessageWindowTest, SnapshotLayoutRoundTrips) {
+  for (int i = 0; i < kMsgWinCount; ++i)
+    for (int k = 0; k < kMsgWinFields; ++k) MsgWin[i].f[k] = i * 1000 + k - 70000;
+  MsgHideList[0] = {12, -1};
+  MsgHideList[31] = {13, 1};
+  MsgHideWords = {2, 1, 2, 1, 0x808000, 1};
+  std::vector<uint8_t> win(kMsgWinSnapBytes), hide(kMsgHideSnapBytes);
+  MsgWinStore(win.data());
+  MsgHideStore(hide.data());
+  // Field 1 of window 0, little-endian, right after field 0.
+  EXPECT_EQ(win[4] | win[5] << 8 | win[6] << 16 | win[7] << 24, -69999);
+  EXPECT_EQ(hide[kMsgHideMax * 8 + 16], 0x00);
+  EXPECT_EQ(hide[kMsgHideMax * 8 + 17], 0x80);
+  MsgWinReset();
+  MsgWinLoad(win.data());
+  ASSERT_EQ(MsgHideLoad(hide.data()), 1);
+  EXPECT_EQ(MsgWin[31].f[148], 31 * 1000 + 148 - 70000);
+  EXPECT_EQ(MsgHideList[31].chr, 13);
+  EXPECT_EQ(MsgHideWords.count, 2);
+  EXPECT_EQ(MsgHideWords.showRequest, 2);
+  EXPECT_EQ(CurHideValue, 0x808000u);
+  EXPECT_EQ(MsgKeyIconDrawn, 0u) << "the drawn flag is not stored";
+  // A count beyond the list is refused and changes nothing.
+  hide[kMsgHideMax * 8] = 33;
+  MsgHideWords.count = 1;
+  EXPECT_EQ(MsgHideLoad(hide.data()), 0);
+  EXPECT_EQ(MsgHideWords.count, 1);
+}
+
 }  // namespace
