@@ -125,7 +125,7 @@ uint32_t EmphasisChar(const int32_t* f) {
 void Draw(MsgWinRec* win, const std::vector<Unit>& units) {
   if (!win) return;
   int32_t* f = win->f;
-  const int32_t id = f[0];
+  const int32_t id = f[kMsgId];
   if (id < 0 || id >= kChrMain || !ChrTable[id]) return;
   const ChrRec* chr = ChrTable[id];
   Page page{};
@@ -231,7 +231,7 @@ const std::array<ShadowOffset, kShadowOffsets> ShadowOffsetTbl = MakeOffsets();
 
 int32_t TextDrawScale(const MsgWinRec* win) {
   if (!win) return 1;
-  const int32_t id = win->f[0];
+  const int32_t id = win->f[kMsgId];
   if (id < 0 || id >= kChrCount || !ChrTable[id]) return 1;
   return ChrTable[id]->effect == kHalfSizeEffect && TextNoSuperSample == 0 ? 2 : 1;
 }
@@ -403,32 +403,32 @@ void TextDrawName(MsgWinRec* win, const NamePlate& plate) {
     f[kCurColour] = f[kCurRubyColour] = plate.colour;
     f[kCurShadow] = f[kCurRubyShadow] = plate.shadow;
     f[kCurFont] = MsgFontNumber(plate.font);
-    f[kCurWidth] = f[122];
-    f[kCurHeight] = f[124];
-    f[kCurPitch] = f[126];
-    f[kCurLine] = f[128];
+    f[kCurWidth] = f[kFacePlateWidth];
+    f[kCurHeight] = f[kFacePlateHeight];
+    f[kCurPitch] = f[kFacePlatePitch];
+    f[kCurLine] = f[kFacePlateLine];
   } else {
-    f[kMsgCursorX] = f[110 + j] * s;
-    f[kMsgCursorY] = f[112 + j] * s;
-    const int32_t colour = f[118 + j] < 0 && plate.personColour >= 0 ? plate.personColour : f[118 + j];
+    f[kMsgCursorX] = f[kFaceAreaX + j] * s;
+    f[kMsgCursorY] = f[kFaceAreaY + j] * s;
+    const int32_t colour = f[kFacePlateColour + j] < 0 && plate.personColour >= 0 ? plate.personColour : f[kFacePlateColour + j];
     f[kCurColour] = f[kCurRubyColour] = colour;
-    const uint32_t shadowWord = static_cast<uint32_t>(f[130 + j]);
+    const uint32_t shadowWord = static_cast<uint32_t>(f[kFacePlateShadow + j]);
     const int32_t shadow = static_cast<int8_t>(shadowWord & 0xFF);
     f[kCurShadow] = f[kCurRubyShadow] = shadow < 0 && plate.personShadow >= 0 ? plate.personShadow : shadow;
     f[kCurShadowFirst] = f[kCurRubyShadowFirst] = static_cast<int8_t>((shadowWord >> 8) & 0xFF);
     f[kCurShadowLast] = f[kCurRubyShadowLast] = static_cast<int8_t>((shadowWord >> 16) & 0xFF);
-    f[kCurFont] = MsgFontNumber(f[120 + j]);
-    f[kCurWidth] = f[122 + j];
-    f[kCurHeight] = f[124 + j];
-    f[kCurPitch] = f[126 + j];
-    f[kCurLine] = f[128 + j];
+    f[kCurFont] = MsgFontNumber(f[kFacePlateFont + j]);
+    f[kCurWidth] = f[kFacePlateWidth + j];
+    f[kCurHeight] = f[kFacePlateHeight + j];
+    f[kCurPitch] = f[kFacePlatePitch + j];
+    f[kCurLine] = f[kFacePlateLine + j];
   }
   char name[256], reading[256];
   TextEscape(name, sizeof name, plate.name);
   TextEscape(reading, sizeof reading, plate.reading ? plate.reading : "");
   Extent wb = Measure(name, f[kCurPitch], f[kCurWidth], s);
   Extent wr = Measure(reading, f[kCurRubyPitch], f[kCurRubyWidth], s);
-  const int32_t area = f[114 + j];
+  const int32_t area = f[kFaceAreaWidth + j];
   Spread sp;
   if (plate.flags & 0x2000000) {
     if (wb.width < wr.width) {

@@ -44,7 +44,11 @@ enum MsgField : int {
   kMsgCursorX = 65, kMsgCursorY = 66,  // page pixels (shown pixels times the drawing scale)
   kMsgNamePlate = 67,
   kMsgEmphasis = 68,     // up to two CP932 bytes and a zero
-  kMsgFaceLayout = 70,   // 35 pairs up to field 139
+  kMsgFaceLayout = 70,   // 35 pairs up to field 139: element 0 without a face, 1 with one
+  kFaceAreaX = 110, kFaceAreaY = 112, kFaceAreaWidth = 114, kFaceAreaHeight = 116,
+  kFacePlateColour = 118, kFacePlateFont = 120,
+  kFacePlateWidth = 122, kFacePlateHeight = 124, kFacePlatePitch = 126, kFacePlateLine = 128,
+  kFacePlateShadow = 130,  // byte 0 colour, byte 1 first and byte 2 last shadow entry (signed)
   kMsgInstant = 140,     // 1: the rest of each message at once
   kMsgPause = 141,       // 1 while a wait holds or the page key is down in one
   kMsgIconShown = 142,   // the key-wait icon
