@@ -126,7 +126,7 @@ void Draw(MsgWinRec* win, const std::vector<Unit>& units) {
   if (!win) return;
   int32_t* f = win->f;
   const int32_t id = f[kMsgId];
-  if (id < 0 || id >= kChrMain || !ChrTable[id]) return;
+  if (id <= 0 || id >= kChrMain || !ChrTable[id]) return;  // id 0: a free record
   const ChrRec* chr = ChrTable[id];
   Page page{};
   if (!PageOf(chr, &page)) return;

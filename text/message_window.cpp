@@ -131,7 +131,8 @@ void MsgBind() {
   MsgBindOutsideSeek();
 }
 
-ChrRec* MsgWinChr(const MsgWinRec* win) { return win ? ChrSprite(win->f[kMsgId]) : nullptr; }
+// Id 0 marks a free record, never character 0.
+ChrRec* MsgWinChr(const MsgWinRec* win) { return win && win->f[kMsgId] > 0 ? ChrSprite(win->f[kMsgId]) : nullptr; }
 
 int32_t MsgCfgIO(int32_t op, int32_t r1, int32_t r2, int32_t r3, int32_t r4, int32_t r5, int32_t r6, int32_t r7,
                  int32_t r8) {

@@ -78,13 +78,19 @@ void CounterAfterDraw(int32_t& c, int32_t delay) {
   }
 }
 
+// Once per window and id, so a story typed into nothing says it once.
 void ReportNoCharacter(const MsgWinRec* win) {
-  static uint32_t reported;
-  const auto index = static_cast<uint32_t>(win - MsgWin);
-  if (index >= kMsgWinCount || (reported & (1u << index))) return;
-  reported |= 1u << index;
-  std::fprintf(stderr, "MsgOut: message window %d names character %d, which does not exist: its text is not drawn\n",
-               static_cast<int>(index), win->f[kMsgId]);
+  static int64_t reported[kMsgWinCount];  // id + 1 last reported, 0 none
+  const auto index = static_cast<size_t>(win - MsgWin);
+  const int32_t id = win->f[kMsgId];
+  if (index >= kMsgWinCount || reported[index] == int64_t{id} + 1) return;
+  reported[index] = int64_t{id} + 1;
+  if (id == 0)
+    std::fprintf(stderr, "MsgOut: message window %d is not defined (no TSet): its text is not drawn\n",
+                 static_cast<int>(index));
+  else
+    std::fprintf(stderr, "MsgOut: message window %d names character %d, which does not exist: its text is not drawn\n",
+                 static_cast<int>(index), id);
 }
 
 // Draws one unit of n bytes.

@@ -188,11 +188,21 @@ TEST_F(MsgOutTest, TextOperandsAndBounds) {
   EXPECT_EQ(Frame(MsgOutRun, {5000}), 0u);  // no such string register: nothing
   EXPECT_EQ(Frame(MsgOutRun, {-1}), 0u);
   EXPECT_EQ(Typed(), 11);
+  // A free record (id 0) never draws into character 0.
+  ChrRec* zero = ChrAlloc(0);
+  zero->srcSurf = 70;
+  MsgWin[0].f[kMsgId] = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Frame(MsgOutRun, {"abc"}), 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("window 0 is not defined"), std::string::npos);
+  EXPECT_EQ(zero->changed, 0);
+  EXPECT_EQ(Typed(), 11);
+  MsgWin[0].f[kMsgId] = 5;
   // A window whose character is gone: nothing drawn, nothing kept.
   ChrFree(5);
   testing::internal::CaptureStderr();
   EXPECT_EQ(Frame(MsgOutRun, {"abc"}), 0u);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("message window 0"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("names character 5"), std::string::npos);
   EXPECT_EQ(CurChr->textPos, 0);
   EXPECT_EQ(Typed(), 11);
 }
