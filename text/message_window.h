@@ -80,7 +80,7 @@ constexpr int kMaskOneShotSkip = 7;  // one-shot skip (bit 3)
 constexpr int kMaskOneShotAuto = 8;  // one-shot auto (bit 7)
 extern uint32_t MsgKeyStatus;        // enable bits of the masks, 0xCF at start
 
-// The hide state, six words in their saved order.
+// The hide state, six words in their order (the page snapshot keeps the first five).
 struct MsgHideStateRec {
   int32_t count;        // entries of MsgHideList
   int32_t hideRequest;  // 0 none, 1 hide and remember, 2 hide without remembering
