@@ -117,6 +117,13 @@ TEST_F(MessageWindowTest, BlockOpenBindsAndTakesTheSpeedOfTheReadState) {
   EXPECT_EQ(ActionWords.Down, 0xFFFFu & ~0xA03Fu);
   EXPECT_EQ(MsgWinCur, nullptr);
   EXPECT_EQ(MsgWinId, 0);
+  // A one-shot auto the same way, with its own mask.
+  MsgInputMask[kMaskOneShotAuto] = 0x3;
+  SkipWord = 0x1C000008 | 0x1000000;
+  ActionWords.Pressed = 0xF;
+  Run(MsgBlockCloseRun, {});
+  EXPECT_EQ(SkipWord, 0x1000000u);
+  EXPECT_EQ(ActionWords.Pressed, 0xCu);
   // A window index out of the table binds window 0.
   CurChr->msgWin = 77;
   MsgBind();
