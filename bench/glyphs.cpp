@@ -39,15 +39,15 @@ void SetUp(int scale, int shadow) {
   c->srcSurf = 70;
   c->effect = scale == 2 ? 18 : 0;
   std::memset(&win, 0, sizeof win);
-  win.f[0] = 5;
-  win.f[30] = shadow ? 1 : 0;
-  win.f[34] = 24;
-  win.f[35] = 28;
-  win.f[36] = 1;
-  win.f[37] = -1;
-  win.f[38] = 2;
-  win.f[41] = 0;
-  win.f[42] = 7;
+  win.f[kMsgId] = 5;
+  win.f[kMsgFlags] = shadow ? 1 : 0;
+  win.f[kCurPitch] = 24;
+  win.f[kCurLine] = 28;
+  win.f[kCurColour] = 1;
+  win.f[kCurBack] = -1;
+  win.f[kCurShadow] = 2;
+  win.f[kCurShadowFirst] = 0;
+  win.f[kCurShadowLast] = 7;
 }
 
 void Run(benchmark::State& state, int scale, int shadow) {
@@ -57,10 +57,10 @@ void Run(benchmark::State& state, int scale, int shadow) {
     return;
   }
   for (auto _ : state) {
-    win.f[65] = 20;
-    win.f[66] = 40;
+    win.f[kMsgCursorX] = 20;
+    win.f[kMsgCursorY] = 40;
     TextDrawStrOn(&win, kLine);
-    benchmark::DoNotOptimize(win.f[65]);
+    benchmark::DoNotOptimize(win.f[kMsgCursorX]);
   }
   state.SetItemsProcessed(state.iterations() * kLineChars);
   FontReset();

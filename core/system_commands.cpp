@@ -572,7 +572,7 @@ void CfgEngineSetting(int32_t sub, ArgCursor*& cursor) {
     for (int32_t& x : values) cursor = VMgetInt(cursor, &x);
     if (VMSeekGuard()) return;
     for (int i = 0; i < 8; ++i) Reg[15 + i] = values[i];
-    MsgCfg(1, 15, 16, 17, 18, 19, 20, 21, 22);
+    MsgCfgIO(1, 15, 16, 17, 18, 19, 20, 21, 22);
     return;
   }
   cursor = VMgetInt(cursor, &v);

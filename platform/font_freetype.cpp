@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <list>
 #include <map>
+#include <unordered_map>
 
 #include "platform/fonts.h"
 #include "platform/message_box.h"
@@ -51,9 +53,103 @@ bool CoversJapanese(FcPattern* pat) {
   return true;
 }
 
+// Rendered glyphs keyed by face, size, style and character, least recently
+// used first out once the bytes held pass the budget. Loading, hinting and
+// rendering a glyph costs far more than copying its coverage, and message
+// text draws the same few hundred characters again and again. Used from the
+// main thread only, like the fonts themselves.
+struct GlyphKey {
+  uint32_t face;
+  int32_t height, width, weight, italic, orientation;
+  uint32_t codePoint;
+  int32_t mono;
+  bool operator==(const GlyphKey& o) const {
+    return face == o.face && height == o.height && width == o.width && weight == o.weight && italic == o.italic &&
+           orientation == o.orientation && codePoint == o.codePoint && mono == o.mono;
+  }
+};
+struct GlyphKeyHash {
+  size_t operator()(const GlyphKey& k) const {
+    uint64_t h = 1469598103934665603ull;
+    const uint32_t parts[] = {k.face,
+                              static_cast<uint32_t>(k.height),
+                              static_cast<uint32_t>(k.width),
+                              static_cast<uint32_t>(k.weight),
+                              static_cast<uint32_t>(k.italic),
+                              static_cast<uint32_t>(k.orientation),
+                              k.codePoint,
+                              static_cast<uint32_t>(k.mono)};
+    for (uint32_t v : parts) h = (h ^ v) * 1099511628211ull;
+    return static_cast<size_t>(h);
+  }
+};
+
+class GlyphCache {
+ public:
+  // A copy of the cached glyph into out; false when it is not held.
+  bool Find(const GlyphKey& key, int* ok, GlyphBitmap* out) {
+    auto it = index_.find(key);
+    if (it == index_.end()) {
+      ++stats_.misses;
+      return false;
+    }
+    ++stats_.hits;
+    entries_.splice(entries_.begin(), entries_, it->second);
+    *ok = it->second->ok;
+    if (it->second->ok) *out = it->second->glyph;
+    return true;
+  }
+  void Add(const GlyphKey& key, int ok, const GlyphBitmap& glyph) {
+    if (budget_ == 0) return;
+    const size_t cost = Cost(glyph);
+    if (cost > budget_) return;
+    entries_.push_front(Entry{key, ok, glyph});
+    index_[key] = entries_.begin();
+    stats_.bytes += cost;
+    while (stats_.bytes > budget_ && !entries_.empty()) {
+      const Entry& last = entries_.back();
+      stats_.bytes -= Cost(last.glyph);
+      index_.erase(last.key);
+      entries_.pop_back();
+    }
+    stats_.entries = entries_.size();
+  }
+  void SetBudget(size_t bytes) {
+    budget_ = bytes;
+    entries_.clear();
+    index_.clear();
+    stats_ = GlyphCacheStats{};
+  }
+  GlyphCacheStats Stats() const {
+    GlyphCacheStats s = stats_;
+    s.entries = entries_.size();
+    s.budget = budget_;
+    return s;
+  }
+
+ private:
+  struct Entry {
+    GlyphKey key;
+    int ok;
+    GlyphBitmap glyph;
+  };
+  // Coverage bytes plus what the entry and its index slot take.
+  static size_t Cost(const GlyphBitmap& g) { return g.coverage.size() + sizeof(Entry) + 64; }
+
+  std::list<Entry> entries_;
+  std::unordered_map<GlyphKey, std::list<Entry>::iterator, GlyphKeyHash> index_;
+  size_t budget_ = kGlyphCacheDefaultBudget;
+  GlyphCacheStats stats_;
+};
+
+GlyphCache& Cache() {
+  static GlyphCache cache;
+  return cache;
+}
+
 class FreeTypeFont final : public Font {
  public:
-  FreeTypeFont(FT_Face face, const FontParams& p) : face_(face), p_(p) {
+  FreeTypeFont(FT_Face face, uint32_t faceId, const FontParams& p) : face_(face), faceId_(faceId), p_(p) {
     // The cell height covers the face's full ascent and descent, as a
     // positive GDI height does; the requested width is the half-width
     // advance, so the em is twice as wide.
@@ -91,6 +187,18 @@ class FreeTypeFont final : public Font {
 
   int Glyph(uint32_t cp, int mono, GlyphBitmap* out) override {
     if (!out) return 0;
+    const GlyphKey key{faceId_, p_.height, p_.width, p_.weight, p_.italic, p_.orientation, cp, mono ? 1 : 0};
+    int ok = 0;
+    if (Cache().Find(key, &ok, out)) return ok;
+    ok = Render(cp, mono, out);
+    Cache().Add(key, ok, ok ? *out : GlyphBitmap{});
+    return ok;
+  }
+
+  int Covers(uint32_t cp) override { return FT_Get_Char_Index(face_, cp) != 0; }
+
+ private:
+  int Render(uint32_t cp, int mono, GlyphBitmap* out) {
     FT_UInt gi = FT_Get_Char_Index(face_, cp);
     FT_Int32 flags = FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
     if (FT_Load_Glyph(face_, gi, flags) != 0) return 0;
@@ -125,10 +233,8 @@ class FreeTypeFont final : public Font {
     return 1;
   }
 
-  int Covers(uint32_t cp) override { return FT_Get_Char_Index(face_, cp) != 0; }
-
- private:
   FT_Face face_;
+  uint32_t faceId_;
   FontParams p_;
   int32_t ascent_ = 0, descent_ = 0, maxAdvance_ = 0;
   bool bold_ = false;
@@ -200,7 +306,9 @@ class FreeTypeService final : public FontService {
       FT_Done_Face(face);
       return nullptr;
     }
-    return std::make_unique<FreeTypeFont>(face, params);
+    const std::string id = it->second.path + "#" + std::to_string(it->second.index);
+    auto known = faceIds_.emplace(id, static_cast<uint32_t>(faceIds_.size() + 1)).first;
+    return std::make_unique<FreeTypeFont>(face, known->second, params);
   }
 
   std::string Substitute(const std::string& faceName, int mincho) override {
@@ -243,6 +351,7 @@ class FreeTypeService final : public FontService {
  private:
   FT_Library lib_ = nullptr;
   std::map<std::string, FaceFile> files_;
+  std::map<std::string, uint32_t> faceIds_;  // face file and index -> the cache's face number
   bool warned_ = false;
 };
 
@@ -257,5 +366,8 @@ FontService& SystemFontService() {
 
 FontService& GetFontService() { return installed ? *installed : SystemFontService(); }
 void SetFontService(FontService* fonts) { installed = fonts; }
+
+void SetGlyphCacheBudget(size_t bytes) { Cache().SetBudget(bytes); }
+GlyphCacheStats GetGlyphCacheStats() { return Cache().Stats(); }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 // every machine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,6 +80,18 @@ void SetFontService(FontService* fonts);  // install a service; nullptr restores
 
 // The system service.
 FontService& SystemFontService();
+
+// The system service keeps the glyphs it rendered, by face, size, style and
+// character, in a cache of bounded size (least recently used out first).
+constexpr size_t kGlyphCacheDefaultBudget = 8u << 20;
+struct GlyphCacheStats {
+  size_t bytes = 0;    // held now
+  size_t entries = 0;
+  size_t budget = 0;
+  uint64_t hits = 0, misses = 0;
+};
+void SetGlyphCacheBudget(size_t bytes);  // 0 switches the cache off; any call empties it
+GlyphCacheStats GetGlyphCacheStats();
 
 // The built-in box font: faces named by the test, glyphs are filled boxes
 // one pixel inside the cell (half-width characters half as wide), metrics

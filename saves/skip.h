@@ -15,3 +15,8 @@ void ISkipApply(uint32_t bits, int operation);
 struct ChrRec;
 // The record of the task that replays a page in seek mode, null when none.
 extern ChrRec* SeekChr;
+// The replay's message window id, its target backlog entry (negative: none)
+// and the entry being replayed.
+extern int32_t SeekWindowId;
+extern int32_t SeekTargetEntry;
+extern int32_t SeekReplayIndex;

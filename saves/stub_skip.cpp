@@ -3,6 +3,9 @@
 
 uint32_t SkipWord;
 ChrRec* SeekChr;
+int32_t SeekWindowId;
+int32_t SeekTargetEntry = -1;
+int32_t SeekReplayIndex;
 
 void ISkipApply(uint32_t bits, int operation) {
   if (operation == 1) {

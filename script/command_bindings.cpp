@@ -21,6 +21,8 @@
 #include "script/registers.h"
 #include "script/waits.h"
 #include "text/fonts.h"
+#include "text/message_window.h"
+#include "text/msg_out.h"
 
 void CmdBindAll() {
   CmpBindCommands();
@@ -43,4 +45,6 @@ void CmdBindAll() {
   PalBindCommands();
   TableGeneratorsBindCommands();
   FontBindCommands();
+  MsgWinBindCommands();
+  MsgOutBindCommands();
 }

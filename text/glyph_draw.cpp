@@ -5,24 +5,21 @@
 #include <vector>
 
 #include "core/window.h"
+#include "saves/skip.h"
+#include "script/interpreter.h"
 #include "graphics/surface.h"
 #include "platform/fonts.h"
 #include "script/tasks.h"
 #include "text/colour_escapes.h"
 #include "text/fonts.h"
 #include "text/message_window.h"
+#include "text/msg_out.h"
+#include "platform/shift_jis.h"
 
 namespace {
 
 constexpr int32_t kHalfSizeEffect = 18;
 
-// Window fields read and written here.
-enum : int {
-  kFlags = 30, kFont = 31, kPitch = 34, kLine = 35, kColour = 36, kBack = 37, kShadow = 38,
-  kShadowFirst = 41, kShadowLast = 42, kRubyFont = 45, kRubyPitch = 48, kRubyLine = 49,
-  kRubyColour = 50, kRubyBack = 51, kRubyShadow = 52, kColumn = 63, kLineNo = 64,
-  kCursorX = 65, kCursorY = 66, kEmphasis = 68,
-};
 
 constexpr ShadowOffset Ring(int r, int i) {
   // From (r, r): down the right side, along the top, up the left, along the bottom.
@@ -119,7 +116,7 @@ bool PageOf(const ChrRec* chr, Page* out) {
 // The emphasis character of field 68 (up to two bytes and a zero).
 uint32_t EmphasisChar(const int32_t* f) {
   uint8_t b[4];
-  std::memcpy(b, &f[kEmphasis], 4);
+  std::memcpy(b, &f[kMsgEmphasis], 4);
   if (!b[0]) return 0;
   const int len = platform::Cp932CharLength(b);
   return platform::Cp932ToUnicode(b, len);
@@ -128,63 +125,63 @@ uint32_t EmphasisChar(const int32_t* f) {
 void Draw(MsgWinRec* win, const std::vector<Unit>& units) {
   if (!win) return;
   int32_t* f = win->f;
-  const int32_t id = f[0];
-  if (id < 0 || id >= kChrMain || !ChrTable[id]) return;
+  const int32_t id = f[kMsgId];
+  if (id <= 0 || id >= kChrMain || !ChrTable[id]) return;  // id 0: a free record
   const ChrRec* chr = ChrTable[id];
   Page page{};
   if (!PageOf(chr, &page)) return;
   const int32_t s = TextDrawScale(win);
   const int dbl = s == 2 ? 1 : 0;
-  platform::Font* font = FontOfNumber(f[kFont], dbl);
+  platform::Font* font = FontOfNumber(f[kCurFont], dbl);
   int32_t family = -1, size = -1;
-  if (f[kFont] >= 0 && f[kFont] < kFontNumbers) {
-    family = FontNumTbl[f[kFont]].family;
-    size = FontNumTbl[f[kFont]].size;
+  if (f[kCurFont] >= 0 && f[kCurFont] < kFontNumbers) {
+    family = FontNumTbl[f[kCurFont]].family;
+    size = FontNumTbl[f[kCurFont]].size;
   }
   const uint32_t emph = EmphasisChar(f);
-  platform::Font* emphFont = emph ? FontOfNumber(f[kRubyFont], dbl) : nullptr;
-  const bool shadowPass = (f[kFlags] & 1) != 0;
+  platform::Font* emphFont = emph ? FontOfNumber(f[kCurRubyFont], dbl) : nullptr;
+  const bool shadowPass = (f[kMsgFlags] & 1) != 0;
   const int32_t baseX = chr->srcX, baseY = chr->srcY;
 
   auto step = [&](int32_t adv) {
-    return static_cast<int32_t>((static_cast<int64_t>(f[kPitch]) * adv + 1) / 2) * s;
+    return static_cast<int32_t>((static_cast<int64_t>(f[kCurPitch]) * adv + 1) / 2) * s;
   };
   auto pass = [&](int32_t x, int32_t y, int32_t colour, int32_t back, int32_t emphColour, int32_t emphBack, int shadow,
                   uint32_t glyphColour) {
     for (const Unit& u : units) {
       const int32_t dx = step(u.advance);
       if (emph)
-        DrawChar(page, emphFont, emph, x + (dx - f[kRubyPitch] * s) / 2, y - f[kRubyLine] * s, emphColour, emphBack);
+        DrawChar(page, emphFont, emph, x + (dx - f[kCurRubyPitch] * s) / 2, y - f[kCurRubyLine] * s, emphColour, emphBack);
       if (u.glyph >= 0)
         GlyphDraw(page.slot, x, y, u.glyph, family, size, shadow, dbl, glyphColour);
       else
         DrawChar(page, font, u.cp, x, y, colour, back);
       x += dx;
-      f[kColumn] += u.advance;
-      f[kCursorX] += dx;
+      f[kMsgColumn] += u.advance;
+      f[kMsgCursorX] += dx;
     }
   };
 
   if (shadowPass) {
-    const int32_t first = std::max(f[kShadowFirst], 0), last = std::min(f[kShadowLast], kShadowOffsets - 1);
+    const int32_t first = std::max(f[kCurShadowFirst], 0), last = std::min(f[kCurShadowLast], kShadowOffsets - 1);
     for (int32_t e = first; e <= last; ++e) {
-      const int32_t keep[4] = {f[kColumn], f[kLineNo], f[kCursorX], f[kCursorY]};
-      pass(ShadowOffsetTbl[e].dx * s + baseX + f[kCursorX], ShadowOffsetTbl[e].dy * s + baseY + f[kCursorY], f[kShadow], f[kBack],
-           f[kRubyShadow], f[kRubyBack], 1, Colour(f[kShadow]));
-      f[kColumn] = keep[0];
-      f[kLineNo] = keep[1];
-      f[kCursorX] = keep[2];
-      f[kCursorY] = keep[3];
+      const int32_t keep[4] = {f[kMsgColumn], f[kMsgLineNo], f[kMsgCursorX], f[kMsgCursorY]};
+      pass(ShadowOffsetTbl[e].dx * s + baseX + f[kMsgCursorX], ShadowOffsetTbl[e].dy * s + baseY + f[kMsgCursorY], f[kCurShadow], f[kCurBack],
+           f[kCurRubyShadow], f[kCurRubyBack], 1, Colour(f[kCurShadow]));
+      f[kMsgColumn] = keep[0];
+      f[kMsgLineNo] = keep[1];
+      f[kMsgCursorX] = keep[2];
+      f[kMsgCursorY] = keep[3];
     }
   }
 
-  const int32_t line = f[kLine];
+  const int32_t line = f[kCurLine];
   if (!units.empty()) {
-    const int32_t cx = f[kCursorX] / s, cy = f[kCursorY] / s;
+    const int32_t cx = f[kMsgCursorX] / s, cy = f[kMsgCursorY] / s;
     for (int r : {0, 2}) {
       TextRect& t = TextExtentRect[r];
       t.x0 = std::min(t.x0, cx);
-      if (emph) t.y0 = std::min(t.y0, (f[kCursorY] - f[kRubyLine] * s) / s);
+      if (emph) t.y0 = std::min(t.y0, (f[kMsgCursorY] - f[kCurRubyLine] * s) / s);
     }
     for (int r : {1, 3}) {
       TextRect& t = TextExtentRect[r];
@@ -197,10 +194,10 @@ void Draw(MsgWinRec* win, const std::vector<Unit>& units) {
     }
   }
 
-  pass(baseX + f[kCursorX], baseY + f[kCursorY], f[kColour], shadowPass ? -1 : f[kBack], f[kRubyColour],
-       shadowPass ? -1 : f[kRubyBack], 0, Colour(f[kColour]));
+  pass(baseX + f[kMsgCursorX], baseY + f[kMsgCursorY], f[kCurColour], shadowPass ? -1 : f[kCurBack], f[kCurRubyColour],
+       shadowPass ? -1 : f[kCurRubyBack], 0, Colour(f[kCurColour]));
 
-  const int32_t cx = f[kCursorX] / s, bottom = f[kCursorY] / s + line;
+  const int32_t cx = f[kMsgCursorX] / s, bottom = f[kMsgCursorY] / s + line;
   for (int r : {0, 2}) {
     TextRect& t = TextExtentRect[r];
     t.x1 = std::max(t.x1, cx);
@@ -219,7 +216,7 @@ void Draw(MsgWinRec* win, const std::vector<Unit>& units) {
 
 void FamilySize(const MsgWinRec* win, int32_t* family, int32_t* size) {
   *family = *size = -1;
-  const int32_t n = win->f[kFont];
+  const int32_t n = win->f[kCurFont];
   if (n >= 0 && n < kFontNumbers) {
     *family = FontNumTbl[n].family;
     *size = FontNumTbl[n].size;
@@ -234,7 +231,7 @@ const std::array<ShadowOffset, kShadowOffsets> ShadowOffsetTbl = MakeOffsets();
 
 int32_t TextDrawScale(const MsgWinRec* win) {
   if (!win) return 1;
-  const int32_t id = win->f[0];
+  const int32_t id = win->f[kMsgId];
   if (id < 0 || id >= kChrCount || !ChrTable[id]) return 1;
   return ChrTable[id]->effect == kHalfSizeEffect && TextNoSuperSample == 0 ? 2 : 1;
 }
@@ -321,4 +318,179 @@ int32_t TextEscape(char* dst, int32_t size, const char* src) {
   }
   dst[n] = '\0';
   return n;
+}
+
+bool VMseekAtTarget() { return VMSeekGuard() && SeekTargetEntry >= 0 && SeekReplayIndex == SeekTargetEntry; }
+
+namespace {
+
+// One text's extent as ruby layout measures it, in page pixels.
+struct Extent {
+  int32_t width = 0;  // advances but the last, plus the last glyph's width
+  int32_t gaps = -1;  // characters - 1
+  int32_t bytes = 0;
+};
+
+Extent Measure(const char* text, int32_t advance, int32_t glyph, int32_t s) {
+  Extent e;
+  int32_t lastAdvance = 0, lastGlyph = 0;
+  for (const auto* p = reinterpret_cast<const uint8_t*>(text); *p;) {
+    const int32_t n = MsgTextUnitLength(p, 3);
+    const bool pair = n == 2 && platform::IsSjisLeadByte(p[0]);
+    lastAdvance = (pair ? advance : (advance + 1) / 2) * s;
+    lastGlyph = (pair ? glyph : (glyph + 1) / 2) * s;
+    e.width += lastAdvance;
+    ++e.gaps;
+    e.bytes += n;
+    p += n;
+  }
+  e.width += lastGlyph - lastAdvance;
+  return e;
+}
+
+// Offsets and gaps of both texts in shown pixels.
+struct Spread {
+  int32_t nameOffset = 0, nameGap = 0, readingOffset = 0, readingGap = 0;
+};
+
+// The narrower text spread over the wider one, or centred when it is one character.
+void SpreadOver(const Extent& name, const Extent& reading, int32_t s, Spread* out, bool nameOnly = false) {
+  if (name.width < reading.width) {
+    if (name.gaps < 1)
+      out->nameOffset = (reading.width / s - name.width / s) / 2;
+    else
+      out->nameGap = (reading.width / s - name.width / s) / name.gaps;
+  } else if (!nameOnly) {
+    if (reading.gaps < 1)
+      out->readingOffset = (name.width / s - reading.width / s) / 2;
+    else
+      out->readingGap = (name.width / s - reading.width / s) / reading.gaps;
+  }
+}
+
+// Draws text unit by unit from x with the given advance field and gap,
+// widening field 34 for one-byte units as the gap asks.
+void DrawSpaced(MsgWinRec* win, const char* text, int32_t x, int32_t advance, int32_t gap, int32_t s, bool widen) {
+  int32_t* f = win->f;
+  const int32_t pitch = f[kCurPitch];
+  for (const auto* p = reinterpret_cast<const uint8_t*>(text); *p;) {
+    const int32_t n = MsgTextUnitLength(p, 3);
+    const bool pair = n == 2 && platform::IsSjisLeadByte(p[0]);
+    char unit[3] = {};
+    std::memcpy(unit, p, static_cast<size_t>(n));
+    if (widen && !pair) f[kCurPitch] = static_cast<int32_t>(static_cast<int64_t>(pitch) + 2 * gap);
+    f[kMsgCursorX] = x;
+    TextDrawStrOn(win, unit);
+    if (widen) f[kCurPitch] = pitch;
+    x += ((pair ? advance : (advance + 1) / 2) + gap) * s;
+    p += n;
+  }
+}
+
+}  // namespace
+
+void TextDrawName(MsgWinRec* win, const NamePlate& plate) {
+  if (!win || !plate.name || !plate.name[0]) return;
+  const MsgWinRec saved = *win;
+  int32_t* f = win->f;
+  const int32_t s = TextDrawScale(win);
+  f[kMsgNamePlate] = plate.mode;
+  const int32_t j = plate.flags & 1;
+  const bool face = (plate.flags & 0x10) != 0;
+  if (!face) {
+    f[kMsgCursorX] += plate.x * s;
+    f[kMsgCursorY] += plate.y * s;
+    f[kCurColour] = f[kCurRubyColour] = plate.colour;
+    f[kCurShadow] = f[kCurRubyShadow] = plate.shadow;
+    f[kCurFont] = MsgFontNumber(plate.font);
+    f[kCurWidth] = f[kFacePlateWidth];
+    f[kCurHeight] = f[kFacePlateHeight];
+    f[kCurPitch] = f[kFacePlatePitch];
+    f[kCurLine] = f[kFacePlateLine];
+  } else {
+    f[kMsgCursorX] = f[kFaceAreaX + j] * s;
+    f[kMsgCursorY] = f[kFaceAreaY + j] * s;
+    const int32_t colour = f[kFacePlateColour + j] < 0 && plate.personColour >= 0 ? plate.personColour : f[kFacePlateColour + j];
+    f[kCurColour] = f[kCurRubyColour] = colour;
+    const uint32_t shadowWord = static_cast<uint32_t>(f[kFacePlateShadow + j]);
+    const int32_t shadow = static_cast<int8_t>(shadowWord & 0xFF);
+    f[kCurShadow] = f[kCurRubyShadow] = shadow < 0 && plate.personShadow >= 0 ? plate.personShadow : shadow;
+    f[kCurShadowFirst] = f[kCurRubyShadowFirst] = static_cast<int8_t>((shadowWord >> 8) & 0xFF);
+    f[kCurShadowLast] = f[kCurRubyShadowLast] = static_cast<int8_t>((shadowWord >> 16) & 0xFF);
+    f[kCurFont] = MsgFontNumber(f[kFacePlateFont + j]);
+    f[kCurWidth] = f[kFacePlateWidth + j];
+    f[kCurHeight] = f[kFacePlateHeight + j];
+    f[kCurPitch] = f[kFacePlatePitch + j];
+    f[kCurLine] = f[kFacePlateLine + j];
+  }
+  char name[256], reading[256];
+  TextEscape(name, sizeof name, plate.name);
+  TextEscape(reading, sizeof reading, plate.reading ? plate.reading : "");
+  Extent wb = Measure(name, f[kCurPitch], f[kCurWidth], s);
+  Extent wr = Measure(reading, f[kCurRubyPitch], f[kCurRubyWidth], s);
+  const int32_t area = f[kFaceAreaWidth + j];
+  Spread sp;
+  if (plate.flags & 0x2000000) {
+    if (wb.width < wr.width) {
+      const int32_t den = wr.bytes - wr.gaps + 2;
+      const int32_t t = den != 0 ? (((4 - wr.gaps) * f[kCurRubyPitch]) / 2 + area) / den * 2 : 0;
+      if (t > 0) {
+        sp.readingGap = t - f[kCurRubyPitch];
+        sp.readingOffset = sp.readingGap / s - f[kCurRubyPitch];
+        wr.width = area * s;
+        SpreadOver(wb, wr, s, &sp, true);
+      } else {
+        SpreadOver(wb, wr, s, &sp);
+      }
+    } else {
+      const int32_t den = wb.bytes - wb.gaps + 4;
+      const int32_t t = den != 0 ? (((4 - wb.gaps) * f[kCurPitch]) / 2 + area) / den * 2 : 0;
+      if (t > 0) {
+        sp.nameGap = t - f[kCurPitch];
+        sp.nameOffset = sp.nameGap / s - f[kCurPitch];
+        wb.width = area * s;
+        Spread over;
+        SpreadOver(wb, wr, s, &over);
+        sp.readingOffset = over.readingOffset;
+        sp.readingGap = over.readingGap;
+      } else {
+        SpreadOver(wb, wr, s, &sp);
+      }
+    }
+    sp.nameOffset += (area - wb.width / s) / 2;
+    sp.readingOffset += (area - wb.width / s) / 2;
+  } else {
+    SpreadOver(wb, wr, s, &sp);
+    if (plate.flags & 0x1000000) {
+      sp.nameOffset += (area - wb.width / s) / 2;
+      sp.readingOffset += (area - wb.width / s) / 2;
+    }
+  }
+  const MsgWinRec base = *win;
+  if (plate.mode & 1) {
+    // The reading one default ruby-font height higher, in the ruby font and colours.
+    f[kMsgCursorY] = base.f[kMsgCursorY] - MsgDefaultSize(f[kCurRubyFont]).height * s;
+    for (int k = 0; k < 5; ++k) f[kCurFont + k] = f[kCurRubyFont + k];
+    f[kCurColour] = f[kCurRubyColour];
+    f[kCurBack] = f[kCurRubyBack];
+    f[kCurShadow] = f[kCurRubyShadow];
+    f[kCurShadowFirst] = f[kCurRubyShadowFirst];
+    f[kCurShadowLast] = f[kCurRubyShadowLast];
+    DrawSpaced(win, reading, base.f[kMsgCursorX] + sp.readingOffset * s, f[kCurRubyPitch], sp.readingGap, s, false);
+    for (int k = kCurFont; k <= kCurShadow; ++k) f[k] = base.f[k];
+    f[kCurShadowFirst] = base.f[kCurShadowFirst];
+    f[kCurShadowLast] = base.f[kCurShadowLast];
+    f[kMsgCursorY] = base.f[kMsgCursorY];
+  }
+  DrawSpaced(win, name, base.f[kMsgCursorX] + sp.nameOffset * s, base.f[kCurPitch], sp.nameGap, s, true);
+  if (ChrRec* chr = MsgWinChr(win)) chr->changed = 1;
+  const int32_t endX = f[kMsgCursorX], endY = f[kMsgCursorY];
+  *win = saved;
+  f[kMsgNamePlate] = plate.mode;
+  if (plate.keep & 1) {
+    f[kMsgCursorX] = endX;
+    f[kMsgCursorY] = endY;
+  }
+  f[kMsgCursorX] += plate.dx;
+  f[kMsgCursorY] += plate.dy;
 }

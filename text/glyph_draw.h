@@ -31,3 +31,27 @@ int32_t TextEscape(char* dst, int32_t size, const char* src);
 // The drawing scale of a window: 2 when its character shows the page through
 // the half-size effect and doubled text is on, else 1.
 int32_t TextDrawScale(const MsgWinRec* win);
+
+// True while a page is replayed in seek mode by the running task and the
+// replay has reached its target backlog entry.
+bool VMseekAtTarget();
+
+// A speaker's name plate: the name, its reading drawn above it for odd
+// modes, laid out over each other as ruby is, at the window's cursor or at
+// the face area of the face layout (flags bit 4, element = flags bit 0);
+// flags 0x1000000 centres both in the face area, 0x2000000 spreads them
+// over it. The person's colours stand in for negative plate colours.
+struct NamePlate {
+  int32_t mode = 0;  // kept in the window as the name-plate character
+  const char* name = "";
+  const char* reading = "";
+  int32_t personColour = -1, personShadow = -1;
+  int32_t flags = 0;
+  int32_t x = 0, y = 0;  // shown pixels, added to the cursor (without flags bit 4)
+  int32_t font = 0, colour = 0, shadow = 0;
+  int32_t keep = 0;  // bit 0: the cursor stays where the drawing left it
+  int32_t dx = 0, dy = 0;
+};
+// Draws the plate into the window's page; the window record is as it was
+// afterwards but for the cursor (keep, dx, dy) and the name-plate field.
+void TextDrawName(MsgWinRec* win, const NamePlate& plate);

@@ -98,4 +98,55 @@ TEST(SystemFonts, JapaneseFacesRasteriseKanaAndKanji) {
   EXPECT_TRUE(svc.Create(mincho, p));
 }
 
+// The system service's glyph cache: a glyph asked for again comes from the
+// cache unchanged; the bytes held never pass the budget; budget 0 keeps none.
+TEST(SystemFonts, GlyphCacheGivesTheSameGlyphsWithinItsBudget) {
+  platform::FontService& svc = platform::SystemFontService();
+  svc.EnumFaces();
+  const std::string gothic = svc.Substitute("\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e", 0);
+  if (gothic.empty()) GTEST_SKIP() << "no Japanese faces installed";
+  platform::FontParams p;
+  p.height = 24;
+  p.width = 12;
+  auto font = svc.Create(gothic, p);
+  ASSERT_TRUE(font);
+  platform::SetGlyphCacheBudget(0);
+  platform::GlyphBitmap plain, cached, again;
+  ASSERT_EQ(font->Glyph(0x6F22, 1, &plain), 1);
+  EXPECT_EQ(platform::GetGlyphCacheStats().entries, 0u);
+
+  platform::SetGlyphCacheBudget(64 * 1024);
+  ASSERT_EQ(font->Glyph(0x6F22, 1, &cached), 1);
+  ASSERT_EQ(font->Glyph(0x6F22, 1, &again), 1);
+  platform::GlyphCacheStats s = platform::GetGlyphCacheStats();
+  EXPECT_EQ(s.hits, 1u);
+  EXPECT_EQ(s.misses, 1u);
+  for (const platform::GlyphBitmap* g : {&cached, &again}) {
+    EXPECT_EQ(g->coverage, plain.coverage);
+    EXPECT_EQ(g->width, plain.width);
+    EXPECT_EQ(g->top, plain.top);
+    EXPECT_EQ(g->advance, plain.advance);
+  }
+  // The same character at another size or smoothing is another glyph.
+  platform::GlyphBitmap smooth;
+  ASSERT_EQ(font->Glyph(0x6F22, 0, &smooth), 1);
+  EXPECT_EQ(platform::GetGlyphCacheStats().misses, 2u);
+  p.height = 48;
+  p.width = 24;
+  auto big = svc.Create(gothic, p);
+  ASSERT_TRUE(big);
+  platform::GlyphBitmap large;
+  ASSERT_EQ(big->Glyph(0x6F22, 1, &large), 1);
+  EXPECT_GT(large.height, plain.height);
+
+  // Hundreds of kanji through a small budget: the oldest go, the bytes stay within it.
+  platform::SetGlyphCacheBudget(16 * 1024);
+  for (uint32_t cp = 0x4E00; cp < 0x4F00; ++cp) font->Glyph(cp, 1, &again);
+  s = platform::GetGlyphCacheStats();
+  EXPECT_LE(s.bytes, 16u * 1024);
+  EXPECT_GT(s.entries, 4u);
+  EXPECT_LT(s.entries, 256u);
+  platform::SetGlyphCacheBudget(platform::kGlyphCacheDefaultBudget);
+}
+
 }  // namespace

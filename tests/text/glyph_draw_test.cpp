@@ -36,21 +36,21 @@ class GlyphDrawTest : public TextTest {
     c->srcSurf = 70;
     std::memset(&win, 0, sizeof win);
     int32_t* f = win.f;
-    f[0] = 5;
-    f[31] = 0;
-    f[34] = 24;
-    f[35] = 28;
-    f[36] = 1;
-    f[37] = -1;
-    f[38] = 2;
-    f[45] = 1;
-    f[48] = 12;
-    f[49] = 14;
-    f[50] = 1;
-    f[51] = -1;
-    f[52] = 2;
-    f[65] = 10;
-    f[66] = 20;
+    f[kMsgId] = 5;
+    f[kCurFont] = 0;
+    f[kCurPitch] = 24;
+    f[kCurLine] = 28;
+    f[kCurColour] = 1;
+    f[kCurBack] = -1;
+    f[kCurShadow] = 2;
+    f[kCurRubyFont] = 1;
+    f[kCurRubyPitch] = 12;
+    f[kCurRubyLine] = 14;
+    f[kCurRubyColour] = 1;
+    f[kCurRubyBack] = -1;
+    f[kCurRubyShadow] = 2;
+    f[kMsgCursorX] = 10;
+    f[kMsgCursorY] = 20;
     for (TextRect& r : TextExtentRect) r = {10, 20, 10, 20};
   }
   void TearDown() override {
@@ -81,11 +81,11 @@ TEST_F(GlyphDrawTest, ShadowTableRunsInRingsAroundTheOrigin) {
 }
 
 TEST_F(GlyphDrawTest, UnitsAdvanceByHalfWidthColumnsAtTheWindowPitch) {
-  win.f[63] = 3;
+  win.f[kMsgColumn] = 3;
   TextDrawStrOn(&win, "ab\x82\xa0");
-  EXPECT_EQ(win.f[65], 10 + 48);
-  EXPECT_EQ(win.f[63], 3 + 4);
-  EXPECT_EQ(win.f[66], 20);
+  EXPECT_EQ(win.f[kMsgCursorX], 10 + 48);
+  EXPECT_EQ(win.f[kMsgColumn], 3 + 4);
+  EXPECT_EQ(win.f[kMsgCursorY], 20);
   // Boxes of 10, 10 and 22 pixels at 10, 22 and 34, one pixel in.
   EXPECT_EQ(P(11, 21), kWhite);
   EXPECT_EQ(P(20, 42), kWhite);
@@ -115,11 +115,11 @@ TEST_F(GlyphDrawTest, EscapesAndMarksDecideWhatIsDrawn) {
       {"\x83\x5c", 2},    // a two-byte character whose second byte is a backslash
   };
   for (const Case& c : cases) {
-    win.f[63] = 0;
-    win.f[65] = 10;
+    win.f[kMsgColumn] = 0;
+    win.f[kMsgCursorX] = 10;
     TextDrawStrOn(&win, c.text);
-    EXPECT_EQ(win.f[63], c.advance) << c.text;
-    EXPECT_EQ(win.f[65], 10 + 12 * c.advance) << c.text;
+    EXPECT_EQ(win.f[kMsgColumn], c.advance) << c.text;
+    EXPECT_EQ(win.f[kMsgCursorX], 10 + 12 * c.advance) << c.text;
   }
 }
 
@@ -130,30 +130,30 @@ TEST_F(GlyphDrawTest, PictureGlyphsTakeTheirAdvanceAndTheTextColour) {
   Font({0x210, 0, 0, 0, 0, 0, 4, 4, 0, 0});
   Font({0x221, 0, 0, 0, 0});
   TextDrawStrOn(&win, "#*a");
-  EXPECT_EQ(win.f[63], 4);
-  EXPECT_EQ(win.f[65], 10 + 36 + 12);
+  EXPECT_EQ(win.f[kMsgColumn], 4);
+  EXPECT_EQ(win.f[kMsgCursorX], 10 + 36 + 12);
   EXPECT_EQ(P(10, 20), kWhite);
   EXPECT_EQ(P(13, 23), kWhite);
   EXPECT_EQ(P(14, 20), kKey);
 }
 
 TEST_F(GlyphDrawTest, OneShadowEntryDrawsOneOffsetCopyUnderTheText) {
-  win.f[30] = 1;
-  win.f[41] = 0;
-  win.f[42] = 0;
+  win.f[kMsgFlags] = 1;
+  win.f[kCurShadowFirst] = 0;
+  win.f[kCurShadowLast] = 0;
   TextDrawStrOn(&win, "a");
   EXPECT_EQ(P(11, 21), kWhite);
   EXPECT_EQ(P(21, 43), kNavy);  // the shadow's bottom-right corner
   EXPECT_EQ(P(10, 20), kKey);   // nothing up and to the left
-  EXPECT_EQ(win.f[65], 22);     // the cursor moved once
-  EXPECT_EQ(win.f[63], 1);
+  EXPECT_EQ(win.f[kMsgCursorX], 22);     // the cursor moved once
+  EXPECT_EQ(win.f[kMsgColumn], 1);
   // At twice the size the offset doubles too.
   Clear();
   ChrTable[5]->effect = 18;
-  win.f[65] = 20;
-  win.f[63] = 0;
+  win.f[kMsgCursorX] = 20;
+  win.f[kMsgColumn] = 0;
   TextDrawStrOn(&win, "a");
-  EXPECT_EQ(win.f[65], 20 + 24);
+  EXPECT_EQ(win.f[kMsgCursorX], 20 + 24);
   EXPECT_EQ(P(21, 21), kWhite);
   EXPECT_EQ(P(42, 66), kWhite);  // 22 x 46 box of the double-size font
   EXPECT_EQ(P(44, 68), kNavy);
@@ -164,9 +164,9 @@ TEST_F(GlyphDrawTest, OneShadowEntryDrawsOneOffsetCopyUnderTheText) {
 }
 
 TEST_F(GlyphDrawTest, EightShadowEntriesOutlineTheText) {
-  win.f[30] = 1;
-  win.f[41] = 0;
-  win.f[42] = 7;
+  win.f[kMsgFlags] = 1;
+  win.f[kCurShadowFirst] = 0;
+  win.f[kCurShadowLast] = 7;
   TextDrawStrOn(&win, "a");
   EXPECT_EQ(P(10, 20), kNavy);
   EXPECT_EQ(P(21, 20), kNavy);
@@ -174,26 +174,26 @@ TEST_F(GlyphDrawTest, EightShadowEntriesOutlineTheText) {
   EXPECT_EQ(P(21, 43), kNavy);
   EXPECT_EQ(P(15, 30), kWhite);
   EXPECT_EQ(P(9, 30), kKey);
-  EXPECT_EQ(win.f[65], 22);
+  EXPECT_EQ(win.f[kMsgCursorX], 22);
   // Entries past the table are not read.
   Clear();
-  win.f[42] = 500;
-  win.f[65] = 10;
+  win.f[kCurShadowLast] = 500;
+  win.f[kMsgCursorX] = 10;
   TextDrawStrOn(&win, "a");
-  EXPECT_EQ(win.f[65], 22);
+  EXPECT_EQ(win.f[kMsgCursorX], 22);
 }
 
 TEST_F(GlyphDrawTest, BackgroundsAreOpaqueOnlyWithoutAShadowPass) {
-  win.f[37] = 3;
+  win.f[kCurBack] = 3;
   TextDrawStrOn(&win, "a");
   EXPECT_EQ(P(10, 20), 0xFF336699u);
   EXPECT_EQ(P(21, 43), 0xFF336699u);
   EXPECT_EQ(P(22, 20), kKey);
   Clear();
-  win.f[30] = 1;
-  win.f[41] = 0;
-  win.f[42] = 0;
-  win.f[65] = 10;
+  win.f[kMsgFlags] = 1;
+  win.f[kCurShadowFirst] = 0;
+  win.f[kCurShadowLast] = 0;
+  win.f[kMsgCursorX] = 10;
   TextDrawStrOn(&win, "a");
   EXPECT_EQ(P(11, 21), kWhite);
   EXPECT_EQ(P(10, 20), kKey);         // the main pass is transparent
@@ -201,8 +201,8 @@ TEST_F(GlyphDrawTest, BackgroundsAreOpaqueOnlyWithoutAShadowPass) {
 }
 
 TEST_F(GlyphDrawTest, EmphasisMarksAreCentredOneRubyLineHigher) {
-  std::memcpy(&win.f[68], "*\0\0", 4);
-  win.f[66] = 40;
+  std::memcpy(&win.f[kMsgEmphasis], "*\0\0", 4);
+  win.f[kMsgCursorY] = 40;
   for (TextRect& r : TextExtentRect) r = {10, 40, 10, 40};
   TextDrawStrOn(&win, "\x82\xa0");
   // The 24-pixel unit at 10; a 6-pixel ruby mark at 10 + (24 - 12) / 2 = 16, 14 higher.
@@ -215,14 +215,14 @@ TEST_F(GlyphDrawTest, EmphasisMarksAreCentredOneRubyLineHigher) {
 }
 
 TEST_F(GlyphDrawTest, MissingFontsDrawNothingButStillAdvance) {
-  win.f[31] = 9;  // a font number that was never set
+  win.f[kCurFont] = 9;  // a font number that was never set
   TextDrawStrOn(&win, "ab");
-  EXPECT_EQ(win.f[65], 34);
+  EXPECT_EQ(win.f[kMsgCursorX], 34);
   EXPECT_EQ(Count(70, kKey), 0);
   // Windows without a character or page draw nothing at all.
-  win.f[0] = 6;
+  win.f[kMsgId] = 6;
   TextDrawStrOn(&win, "ab");
-  EXPECT_EQ(win.f[65], 34);
+  EXPECT_EQ(win.f[kMsgCursorX], 34);
   TextDrawStr("ab");  // no bound window
 }
 
@@ -239,8 +239,8 @@ TEST_F(GlyphDrawTest, APageOfAnotherKindBecomesAClearedPageOfTheSameSize) {
 TEST_F(GlyphDrawTest, WideTextCountsSurrogatesAndFullWidthUnitsAsTwo) {
   const uint16_t text[] = {'a', 0x3042, 0xFF71, 0xD83D, 0xDE00, '\\', '#', 0};
   TextDrawStrWOn(&win, text);
-  EXPECT_EQ(win.f[63], 1 + 2 + 1 + 2 + 1);
-  EXPECT_EQ(win.f[65], 10 + 12 * 7);
+  EXPECT_EQ(win.f[kMsgColumn], 1 + 2 + 1 + 2 + 1);
+  EXPECT_EQ(win.f[kMsgCursorX], 10 + 12 * 7);
   EXPECT_EQ(P(23, 21), kWhite);
 }
 
@@ -261,6 +261,69 @@ TEST_F(GlyphDrawTest, EscapingMarksNamesAndStaysInsideTheBuffer) {
   EXPECT_EQ(TextEscape(big.data(), 4096, longName.c_str()), 3000);
   ImeUnicode = 1;
   EXPECT_EQ(TextEscape(big.data(), 4096, longName.c_str()), 1023);
+}
+
+TEST_F(GlyphDrawTest, NamePlatesCentreTheNameUnderItsReadingAndLeaveTheWindowAsItWas) {
+  int32_t* f = win.f;
+  f[kCurRubyWidth] = 12;
+  f[kFacePlateWidth] = 12;  // plate glyph width, height, advance, line pitch
+  f[kFacePlateHeight] = 24;
+  f[kFacePlatePitch] = 24;
+  f[kFacePlateLine] = 28;
+  const MsgWinRec before = win;
+  NamePlate plate;
+  plate.mode = 1002;
+  plate.name = "a";
+  plate.reading = "xyz";
+  plate.colour = 1;
+  plate.shadow = 2;
+  TextDrawName(&win, plate);
+  // One character under three: centred, (18 - 6) / 2 = 6 pixels in.
+  EXPECT_EQ(P(17, 30), kWhite);
+  EXPECT_EQ(P(16, 30), kKey);
+  EXPECT_EQ(P(12, 16), kKey) << "mode 1002 draws no reading";
+  EXPECT_EQ(f[kMsgNamePlate], 1002);
+  f[kMsgNamePlate] = before.f[kMsgNamePlate];
+  EXPECT_EQ(std::memcmp(&win, &before, sizeof win), 0) << "the record is put back";
+
+  Clear();
+  plate.mode = 1003;
+  plate.keep = 1;
+  plate.dx = 5;
+  TextDrawName(&win, plate);
+  EXPECT_EQ(P(12, 16), kWhite) << "the reading, one default ruby height higher";
+  EXPECT_EQ(P(17, 30), kWhite);
+  EXPECT_EQ(f[kMsgCursorX], 16 + 12 + 5) << "kept where the name ended, then moved by dx";
+  EXPECT_EQ(f[kMsgCursorY], 20);
+
+  // A face plate: element 1 of the layout pairs places it, the person's
+  // colour stands in for a negative plate colour, 0x1000000 centres it in the face area.
+  win = before;
+  Clear();
+  f[kFaceAreaX + 1] = 100;
+  f[kFaceAreaY + 1] = 60;
+  f[kFaceAreaWidth + 1] = 100;
+  f[kFacePlateColour + 1] = -1;
+  f[kFacePlateFont + 1] = 0;
+  f[kFacePlateWidth + 1] = 12;
+  f[kFacePlateHeight + 1] = 24;
+  f[kFacePlatePitch + 1] = 24;
+  f[kFacePlateLine + 1] = 28;
+  f[kFacePlateShadow + 1] = 0xFF;
+  NamePlate facePlate;
+  facePlate.mode = 1001;
+  facePlate.name = "a";
+  facePlate.personColour = 3;
+  facePlate.flags = 0x10 | 1 | 0x1000000;
+  TextDrawName(&win, facePlate);
+  EXPECT_EQ(P(148, 70), 0xFF336699u);
+  EXPECT_EQ(P(147, 70), kKey);
+  EXPECT_EQ(f[kMsgCursorX], 10);
+  // No name: nothing at all.
+  const MsgWinRec kept = win;
+  facePlate.name = "";
+  TextDrawName(&win, facePlate);
+  EXPECT_EQ(std::memcmp(&win, &kept, sizeof win), 0);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// Message output: typing a run of text into the bound window one unit at a
+// time against the window's per-character delay (or all at once), and the
+// escapes that steer timing and waiting: \TextWait(, \w, \r, \t, \tk, the
+// page wait \p with its key-wait icon, and \WaitPos(.
+#pragma once
+
+#include <cstdint>
+
+#include "script/command_table.h"
+
+// Bytes of the text unit at p with at most `room` bytes readable: '#' or a
+// backslash with the byte after it, a CP932 pair, else one byte; 0 at the end.
+int32_t MsgTextUnitLength(const uint8_t* p, int32_t room);
+
+// The input tests the waits share.
+bool MsgSkipHeldActive();  // the skip-while-held key is enabled and reported this frame
+bool MsgPageKeyEnabled();
+bool MsgPageKeyActive();
+
+ArgCursor* MsgOutRun(ArgCursor* cursor);
+ArgCursor* TextWaitRun(ArgCursor* cursor);  // \TextWait(
+ArgCursor* InstantOnRun(ArgCursor* cursor);  // \w
+ArgCursor* InstantOffRun(ArgCursor* cursor); // \r
+ArgCursor* TextPauseRun(ArgCursor* cursor);  // \t
+ArgCursor* TextPauseKeyRun(ArgCursor* cursor);  // \tk
+ArgCursor* PageWaitRun(ArgCursor* cursor);   // \p
+ArgCursor* WaitPosRun(ArgCursor* cursor);    // \WaitPos(
+void MsgOutBindCommands();
