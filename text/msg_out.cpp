@@ -259,6 +259,9 @@ ArgCursor* TextPauseKeyRun(ArgCursor* cursor) {
   return cursor;
 }
 
+// The page wait's field 141 while the windows are hidden or a system window is open.
+constexpr int32_t kPauseHidden = 2;
+
 ArgCursor* PageWaitRun(ArgCursor* cursor) {
   MsgBind();
   int32_t* f = MsgWinCur->f;
@@ -282,10 +285,22 @@ ArgCursor* PageWaitRun(ArgCursor* cursor) {
       return cursor;
     }
   }
+  // While a system window is open or the windows are hidden the wait holds.
+  // It is marked 2, not "key held" (1): a held key ends the wait when it is
+  // let go, and the click that closes the window must not turn the page.
   if (takesPart && (((h.curHideWord >> 16) & 0xFF) || h.hidden)) {
-    f[kMsgPause] = 1;
+    f[kMsgPause] = kPauseHidden;
     VMStatus |= kVMWait;
     return cursor;
+  }
+  if (f[kMsgPause] == kPauseHidden) {
+    // Back from hiding: the key still down from closing the window is let go
+    // first; then the wait goes on for a press of its own.
+    if (MsgPageKeyActive()) {
+      VMStatus |= kVMWait;
+      return cursor;
+    }
+    f[kMsgPause] = 0;
   }
   if (SkipWord & 0x800) {
     f[kMsgPause] = f[kMsgIconShown] = 0;

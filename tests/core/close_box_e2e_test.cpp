@@ -20,6 +20,8 @@ const fs::path kSample = fs::path(QEX_BINARY_DIR) / "game";
 
 // The quit question's window on the page (250-549 x 230-369).
 constexpr int kLeft = 250, kTop = 230, kRight = 550, kBottom = 370;
+// The story's key-wait icon, which is not drawn while a system window is open.
+constexpr int kIconLeft = 680, kIconTop = 536, kIconRight = 704, kIconBottom = 560;
 
 struct Page {
   int32_t width = 0, height = 0;
@@ -80,7 +82,8 @@ TEST_F(SampleCloseBox, TheSceneGoesOnUnderTheQuestionAndNoLeavesNoTrace) {
   for (int y = 0; y < 600; ++y)
     for (int x = 0; x < 800; ++x) {
       const bool inside = x >= kLeft && x < kRight && y >= kTop && y < kBottom;
-      if (asked.pixels[y * 800 + x] != plain.pixels[y * 800 + x]) ++(inside ? inside_differ : outside_differ);
+      const bool icon = x >= kIconLeft && x < kIconRight && y >= kIconTop && y < kIconBottom;
+      if (asked.pixels[y * 800 + x] != plain.pixels[y * 800 + x] && !icon) ++(inside ? inside_differ : outside_differ);
     }
   EXPECT_EQ(outside_differ, 0) << "the moving figures must be drawn as without the question";
   EXPECT_GT(inside_differ, 10000) << "the question shows";

@@ -148,6 +148,23 @@ TEST_F(MsgOutTest, PageWaitIconAndKeys) {
   EXPECT_EQ(Frame(PageWaitRun, {}), kVMWait);
 }
 
+// A system window opened over a page wait (the quit question) holds it; the
+// click that closes the window, held or let go, does not turn the page.
+TEST_F(MsgOutTest, PageWaitOutlivesASystemWindow) {
+  EXPECT_EQ(Frame(PageWaitRun, {}), kVMWait);
+  MsgHideWords.curHideWord = 0x10000;
+  EXPECT_EQ(Frame(PageWaitRun, {}), kVMWait);
+  MsgHideWords.curHideWord = 0;
+  ActionWords.RepeatSlow = 0x10;  // the closing click, still down
+  EXPECT_EQ(Frame(PageWaitRun, {}), kVMWait);
+  ActionWords.RepeatSlow = 0;
+  EXPECT_EQ(Frame(PageWaitRun, {}), kVMWait) << "letting go is no press";
+  EXPECT_EQ(Frame(PageWaitRun, {}), kVMWait);
+  EXPECT_EQ(F()[kMsgIconShown], 1);
+  ActionWords.RepeatSlow = 0x10;
+  EXPECT_EQ(Frame(PageWaitRun, {}), kVMYield) << "a press of its own ends it";
+}
+
 TEST_F(MsgOutTest, PageWaitCarriesOutHideAndShowRequests) {
   ChrRec* face = ChrAlloc(9);
   face->shown = 1;

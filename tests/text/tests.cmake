@@ -1,8 +1,8 @@
 # The sample's story: typed out and waiting at its first page, turned by a
-# click, and ended by Enter at the second (register 240 counts the pages).
+# click, and ended by Enter at the second (register 250 counts the pages).
 qex_headless_test(NAME headless.sample_story_waits GAME ${PROJECT_BINARY_DIR}/game
-  FRAMES 290 REGS 240=1)
+  FRAMES 290 REGS 250=1)
 qex_headless_test(NAME headless.sample_story_click GAME ${PROJECT_BINARY_DIR}/game
-  FRAMES 450 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/story_input.txt REGS 240=2)
+  FRAMES 450 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/story_input.txt REGS 250=2)
 qex_headless_test(NAME headless.sample_story_pages GAME ${PROJECT_BINARY_DIR}/game
-  FRAMES 700 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/story_input.txt REGS 240=3)
+  FRAMES 700 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/story_input.txt REGS 250=3)
