@@ -17,6 +17,7 @@
 #include "script/operators.h"
 #include "script/registers.h"
 #include "script/waits.h"
+#include "sound/sound_commands.h"
 #include "text/fonts.h"
 
 void CmdBindAll() {
@@ -37,4 +38,5 @@ void CmdBindAll() {
   SaveBindCommands();
   TablesBindCommands();
   FontBindCommands();
+  SndBindCommands();
 }
