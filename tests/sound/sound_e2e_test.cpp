@@ -268,3 +268,44 @@ TEST_F(SoundRunTest, StreamedMusicCountsPlayedFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Left samples of a qex-headless run of the sample game with an input script.
+std::vector<int16_t> SampleRun(const std::string& input, const std::string& tag) {
+  const fs::path game = fs::path(QEX_BINARY_DIR) / "game";
+  const fs::path dir = headless::MakeGame("qex-sound-sample", tag);
+  std::ofstream(dir / "input.txt") << input;
+  const std::string command = headless::kHeadless.string() + " --frames 100 --input " + (dir / "input.txt").string() +
+                              " --audio " + (dir / "a.wav").string() + " " + game.string() + " > /dev/null 2>&1";
+  std::vector<int16_t> left;
+  if (std::system(command.c_str()) != 0) return left;
+  std::vector<uint8_t> b = headless::ReadBytes(dir / "a.wav");
+  for (size_t i = 44; i + 3 < b.size(); i += 4) left.push_back(static_cast<int16_t>(b[i] | (b[i + 1] << 8)));
+  fs::remove_all(dir);
+  return left;
+}
+
+// The close box's quit question sounds: pointing at "no" (input frame 72)
+// and choosing it (released in frame 75) add the interface sounds to what
+// the same run mixes without them.
+TEST(SampleSoundTest, TheQuitQuestionPlaysTheInterfaceSounds) {
+  if (!fs::exists(headless::kHeadless) || !fs::exists(fs::path(QEX_BINARY_DIR) / "game" / "ZAVU_Snd.fpk"))
+    GTEST_SKIP() << "no sample game built";
+  const std::vector<int16_t> quiet = SampleRun("70 close\n", "quiet");
+  const std::vector<int16_t> used = SampleRun("70 close\n72 mouse 450 320\n74 button left down\n75 button left up\n", "used");
+  ASSERT_EQ(quiet.size(), used.size());
+  ASSERT_GT(quiet.size(), 60000u);
+  auto differs = [&](int64_t from, int64_t to) {
+    for (int64_t i = from; i < to; ++i)
+      if (quiet[i] != used[i]) return true;
+    return false;
+  };
+  const int64_t move = 72 * 44100 * 16 / 1000, ok = 75 * 44100 * 16 / 1000;
+  EXPECT_FALSE(differs(0, move));
+  EXPECT_TRUE(differs(move, move + 700));    // "SEcmove", 45 ms
+  EXPECT_FALSE(differs(move + 2100, ok));
+  EXPECT_TRUE(differs(ok, ok + 2000));       // "SEok"
+}
+
+}  // namespace
