@@ -230,6 +230,7 @@ TEST_F(SoundRunTest, VoiceRecordsSystemVoicesAndPlayForms) {
       {5, "MGetVol 440, 0, -1, 0, 256\nMGetVol 441, 1, -1, 0, 256\nPcmStop -2"},
       {6, "SysVoice 17, 450, 0\nSysVoice 17, 451, 1\nSysVoice 17, 452, 2\nPcmStop -4"},
       {7, "SysVoice 17, 453, 0\nPcmPlay 40, \"Vsv\", 0, -1, 100, 100"},
+      {8, "SndInit\nSysVoice 17, 454, 2\nPcmPlay 2, \"SEsv\", -1, -1, 100, 100\nSysVoice 17, 455, 2"},
   });
   Run(10);
   EXPECT_EQ(regs_[400], 11);
@@ -248,6 +249,8 @@ TEST_F(SoundRunTest, VoiceRecordsSystemVoicesAndPlayForms) {
   EXPECT_EQ(regs_[451], 0);
   EXPECT_EQ(regs_[452], 0);
   EXPECT_EQ(regs_[453], 0);      // -4 keeps channel 2 only
+  EXPECT_EQ(regs_[454], 0);      // the sound layer made anew: nothing plays
+  EXPECT_EQ(regs_[455], 1);      // ... and it plays again
   const std::string out = Output();
   EXPECT_NE(out.find("VoiceChrGet: character outside 0-127: 200"), std::string::npos) << out;
   EXPECT_NE(out.find("PcmPlay: channel outside 0-31: 40"), std::string::npos) << out;

@@ -158,6 +158,12 @@ TEST_F(SoundFrontTest, MasterAndRelativeLevels) {
   EXPECT_EQ(Pan(2), 35);
   ASSERT_EQ(SndLoadPlayEx("Vx", 2, 0, -1, 100, 100, 0, 0), 3);
   EXPECT_EQ(Volume(2), 0);
+  // Levels far outside 0-100 are clamped, never overflowed.
+  ASSERT_EQ(SndLoadPlayEx("Vx", 2, 0, -1, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX), 3);
+  EXPECT_EQ(Volume(2), 100);
+  EXPECT_EQ(Pan(2), -100);
+  SndSetVol(2, INT32_MIN, INT32_MIN, 0);
+  EXPECT_EQ(Volume(2), 0);
 }
 
 TEST_F(SoundFrontTest, LoadedInterfaceSoundsReplay) {
