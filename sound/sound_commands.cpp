@@ -9,6 +9,7 @@
 #include "script/jumps.h"
 #include "script/random.h"
 #include "script/registers.h"
+#include "script/tasks.h"
 #include "sound/sound_front.h"
 #include "sound/sound_layer.h"
 #include "sound/spectrum.h"
@@ -23,7 +24,12 @@ constexpr int kNameSize = 260;
 
 // One line a game maker can act on: where, which command, what was wrong.
 void Fault(const char* command, const char* what, int32_t value) {
-  std::fprintf(stderr, "%s: %s: %s %d\n", CurScriptName[0] ? CurScriptName : "script", command, what, value);
+  char script[kCurScriptNameSize] = "script";
+  if (CurChr && CurChr->scriptName[0])
+    std::snprintf(script, sizeof script, "%.*s", static_cast<int>(sizeof CurChr->scriptName), CurChr->scriptName);
+  else if (CurScriptName[0])
+    std::snprintf(script, sizeof script, "%s", CurScriptName);
+  std::fprintf(stderr, "%s: %s: %s %d\n", script, command, what, value);
 }
 
 bool ChannelOk(const char* command, int32_t channel) {
