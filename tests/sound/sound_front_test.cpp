@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "saves/file_table.h"
 #include "script/random.h"
+#include "script/registers.h"
 #include "sound/mixer.h"
 #include "sound/sound.h"
 #include "sound/spectrum.h"
@@ -215,6 +217,61 @@ TEST_F(SoundFrontTest, ChangingTheMusicSourceReplaysTheWaveFile) {
   int32_t out[3] = {};
   SndSourceCfg(0, nullptr, &out[0], &out[1], &out[2]);
   EXPECT_EQ(out[2], 3);
+}
+
+TEST_F(SoundFrontTest, TheScriptKeptLoopReplaysWhenTheEffectSourceChanges) {
+  Put("SErain.wav", DcWave(1000, 4000));
+  RegReset();
+  std::memcpy(&Reg[40], "SErain.wav", 11);
+  Reg[45] = 9;
+  Reg[46] = 0;
+  Reg[47] = -1;
+  Reg[48] = Reg[49] = 100;
+  ASSERT_EQ(SndLoadPlay("SErain", 9, 0, -1, 100, 100), 3);
+  int32_t voice = 4, se = 0, bgm = 4;
+  SndSourceCfg(1, nullptr, &voice, &se, &bgm);
+  EXPECT_FALSE(Playing(9));  // stopped, not played again under setting 0
+  se = 3;
+  SndSourceCfg(1, nullptr, &voice, &se, &bgm);
+  EXPECT_TRUE(Playing(9));
+  EXPECT_STREQ(SndChanPath[9], "Sound\\SErain.wav");
+  RegReset();
+}
+
+TEST_F(SoundFrontTest, TheVoiceWaitAsksTheVoiceSlots) {
+  Put("Vw.wav", DcWave(1000, 4000));
+  VoiceSlotChan[2] = 6;
+  ASSERT_EQ(SndLoadPlay("Vw", 6, 0, -1, 100, 100), 3);
+  EXPECT_EQ(SndChanInfo(-1), 0);  // no wait without the message settings' say
+  static int32_t wait = 1;
+  SndVoiceWaitApplies = [] { return wait; };
+  EXPECT_EQ(SndChanInfo(-1), 1);
+  EXPECT_EQ(SndChanInfo(2), 1);
+  EXPECT_EQ(SndChanInfo(1), 0);
+  SndSetVol(6, 0, 0, 0);
+  EXPECT_EQ(SndChanInfo(2), 0);  // a voice at level 0 is not waited for
+  wait = 0;
+  SndSetVol(6, 100, 100, 0);
+  EXPECT_EQ(SndChanInfo(2), 0);
+  SndVoiceWaitApplies = nullptr;
+}
+
+TEST_F(SoundFrontTest, PageMusicNamesTheFileTableEntry) {
+  Put("BGM3.wav", DcWave(1000, 4000, 2, 44100));
+  std::memset(FileTable, 0, sizeof FileTable);
+  FileTable[4].key = 9;
+  std::snprintf(FileTable[4].name, sizeof FileTable[4].name, "sound\\bgm3.wav");
+  ASSERT_EQ(MusLoadPlay("BGM3", 2, 0, -1, 90, 80), 3);
+  EXPECT_EQ(PageMusic.fileId, 9);
+  EXPECT_EQ(PageMusic.kind, 3);
+  EXPECT_EQ(PageMusic.values[0], 2);
+  EXPECT_EQ(PageMusic.values[3], 90);
+  MusSetVol(2, 50, 60, static_cast<int32_t>(0x80000000u));
+  EXPECT_EQ(PageMusic.values[3], 50);
+  EXPECT_EQ(PageMusic.values[4], 60);
+  MusStop(2);
+  EXPECT_EQ(PageMusic.fileId, 0);
+  FileTable[4] = FileTableEntry{};
 }
 
 TEST_F(SoundFrontTest, WeightedSystemVoiceDraw) {
