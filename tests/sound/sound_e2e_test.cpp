@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/system_commands.h"
 #include "tests/headless_run.h"
 #include "tests/sound/wave_files.h"
 
@@ -146,6 +147,28 @@ TEST_F(SoundRunTest, LevelsFollowTheDecibelRules) {
   EXPECT_NEAR(regs_[301], (FrameStart(100) - FrameStart(80)) / 2, 2);
   EXPECT_EQ(regs_[302], -1);  // nothing on channel 5
   EXPECT_EQ(regs_[303], -1);  // music is no channel's effect
+}
+
+// The settings' master levels (the configuration command's percentages)
+// reach what plays, each kind its own.
+TEST_F(SoundRunTest, SettingsMasterLevelsReachWhatPlays) {
+  Put("SEdc.wav", Dc(8000, 44100));
+  Put("Vdc.wav", Dc(4000, 44100, 2));
+  Script({{1, "PcmPlay 1, \"SEdc\", 0, -1, 100, 100"},
+          {10, "CfgCtrl 0xFF00, 0x21, 50"},
+          {20, "CfgCtrl 0xFF00, 0x22, 0\nPcmPlay 2, \"Vdc\", 0, -1, 100, 100"}});
+  Run(30);
+  const double se = Db(8000, CfgMasterLevel(50) - 100), voice = Db(4000, CfgMasterLevel(0) - 100);
+  const struct {
+    int from, to;
+    double level;
+  } segments[] = {{1, 10, 8000}, {10, 20, se}, {20, 30, se + voice}};
+  for (const auto& s : segments)
+    for (int64_t i = FrameStart(s.from) + 8; i < FrameStart(s.to) - 8; ++i) {
+      ASSERT_NEAR(left_[i], s.level, 2.0) << i;
+      ASSERT_NEAR(right_[i], s.level, 2.0) << i;
+    }
+  EXPECT_EQ(regs_[2], 50);
 }
 
 TEST_F(SoundRunTest, FormatsKeepTheirLength) {
