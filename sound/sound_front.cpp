@@ -717,7 +717,8 @@ int32_t SndSourceCfg(int32_t mode, void*, int32_t* voice, int32_t* se, int32_t* 
       if (SndSources[kSndSe] != 0) SndLoadPlay(loopName, c, Reg[46], Reg[47], Reg[48], Reg[49]);
     }
   }
-  if (SndSources[kSndBgm] != oldBgm) {
+  // Without music there is nothing to search for again.
+  if (SndSources[kSndBgm] != oldBgm && MusicName[0]) {
     StopByExt(MusicName, MusicRec[4].channel, MusicRec[3].channel);
     const int32_t setting = SndSources[kSndBgm];
     char path[kSndPathSize];
@@ -731,7 +732,7 @@ int32_t SndSourceCfg(int32_t mode, void*, int32_t* voice, int32_t* se, int32_t* 
       SetExt(path, "WAV");
       if (FileExistsA(path, 1, 0)) found = 3;
     }
-    if (!found && setting != 0 && path[0]) ReportMissing(MusicName);
+    if (!found && setting != 0) ReportMissing(MusicName);
     int32_t playing = 0;
     if (found == 4) {
       const SndPlayRecord& rec = MusicRec[4];
