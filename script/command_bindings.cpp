@@ -20,6 +20,7 @@
 #include "script/operators.h"
 #include "script/registers.h"
 #include "script/waits.h"
+#include "sound/sound_commands.h"
 #include "text/fonts.h"
 #include "text/message_window.h"
 #include "text/msg_out.h"
@@ -47,4 +48,5 @@ void CmdBindAll() {
   FontBindCommands();
   MsgWinBindCommands();
   MsgOutBindCommands();
+  SndBindCommands();
 }

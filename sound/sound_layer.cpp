@@ -91,7 +91,7 @@ void ClearChannel(DSLChannel& ch) {
   ch.lastCursor = 0;
   ch.loopStart = 0;
   ch.loopEnd = 0;
-  ch.analysis = nullptr;
+  DSLAnalysisFree(static_cast<int32_t>(&ch - DSLChannels));
 }
 
 // The played-frame counter of every started channel, after every mix: what
@@ -281,6 +281,7 @@ int32_t DSLcreate(platform::Window* window, uint32_t formatFlags) {
     double v = std::floor(std::pow(2.0, static_cast<double>(e))) + 1.0;
     DSLBandEdges[i] = v >= 32768.0 ? 32767 : static_cast<int32_t>(v);
   }
+  DSLdctResetTables();
   DSLReady = 1;
   return 1;
 }
@@ -309,8 +310,12 @@ int32_t DSLloadTable(int32_t channel, const char* name) {
   }
   if (name != ch.name) std::snprintf(ch.name, sizeof ch.name, "%s", name);
   if (!DSLloadWave(channel)) return 0;
-  // The analysis buffer is made by the analyser when it lands; none yet.
-  ch.analysis = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(MixerLock());
+    DSLAnalysisRenew(channel);
+  }
+  // A static load writes no stream, so the analyser is handed its PCM here.
+  DSLdctPush(channel, 0, ch.image + ch.dataOffset, ch.dataBytes);
   // The PCM is taken out of the image before the lock, and lives only in the buffer.
   std::vector<uint8_t> pcm(ch.image + ch.dataOffset, ch.image + ch.dataOffset + ch.dataBytes);
   FreeImage(ch);
@@ -333,7 +338,7 @@ int32_t DSLcreateStreamBuf(int32_t channel) {
     DSLdebugOut("DSLloadTable : CreateSoundBuffer  error\n");
     return 0;
   }
-  ch.analysis = nullptr;
+  DSLAnalysisRenew(channel);
   return 1;
 }
 
@@ -427,7 +432,7 @@ int32_t DSLfreeAll() {
   for (int32_t c = 0; c < kDSLChannels; ++c) StopOne(c);
   for (int32_t c = 0; c < kDSLChannels; ++c) {
     ReleaseBuffer(c);
-    DSLChannels[c].analysis = nullptr;
+    DSLAnalysisFree(c);
   }
   return 1;
 }

@@ -4,3 +4,7 @@ target_link_libraries(test_sound PRIVATE qex_platform_sdl)
 # A run's sound is exactly 16 ms a logic frame: 60 frames of 705.6 samples.
 qex_headless_test(NAME headless.sound_length GAME ${PROJECT_BINARY_DIR}/game
   FRAMES 60 AUDIO_FRAMES 42336)
+# The sample's sound: after 120 frames the guide's first line (system voice
+# 1) still plays and the tune has played 119 frames of 16 ms at 44,100 Hz.
+qex_headless_test(NAME headless.sample_sounds GAME ${PROJECT_BINARY_DIR}/game
+  FRAMES 120 REGS 260=1 261=1 262=83966)
