@@ -141,9 +141,9 @@ int32_t AppStartup() {
   DXGLloadSurf(998, "cur.fbx", 0, -1);
   DXGLloadSurf(999, "cur.fbx", 0, -1);
   DXGLmakeSurf(997, 800, 600, 0);
-  SndLoad("SEcmove", 31);
-  SndLoad("SEok", 30);
-  SndLoad("SEcancel", 29);
+  SndLoadOptional("SEcmove", 31);
+  SndLoadOptional("SEok", 30);
+  SndLoadOptional("SEcancel", 29);
   // Ask every key once, so that no key pressed before start-up counts as
   // pressed since the last query.
   platform::InputSource& input = platform::GetInputSource();

@@ -93,8 +93,13 @@ int32_t KindOfExt(const char* path) {
   return 0;
 }
 
+// While set, a missing sound is passed over in silence (the optional
+// interface sounds at start-up); a damaged one is still reported.
+bool QuietMissing = false;
+
 // The player is told about a sound it will not hear, and where it was looked for.
 void ReportMissing(const char* name) {
+  if (QuietMissing) return;
   DebugPrintf(0, 0, "Sound Load Error:[%s]\n", name);
   std::fprintf(stderr, "Sound Load Error:[%s] (no .ogg, .WAV or .MID file of that name, in Sound\\ or as given)\n",
                name);
@@ -491,6 +496,13 @@ int32_t SndPlayLoaded(const char* name, int32_t channel, int32_t loopStart, int3
 int32_t SndPlayLoadedEx(const char* name, int32_t channel, int32_t loopStart, int32_t loopEnd, int32_t left,
                         int32_t right, int32_t left2, int32_t right2) {
   return PcmPlay(name, channel, loopStart, loopEnd, left, right, true, left2, right2, true);
+}
+
+int32_t SndLoadOptional(const char* name, int32_t channel) {
+  QuietMissing = true;
+  const int32_t done = SndLoad(name, channel);
+  QuietMissing = false;
+  return done;
 }
 
 int32_t SndLoad(const char* name, int32_t channel) {

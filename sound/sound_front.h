@@ -74,6 +74,9 @@ int32_t SndLoadPlay(const char* name, int32_t channel, int32_t loopStart, int32_
 int32_t SndLoadPlayEx(const char* name, int32_t channel, int32_t loopStart, int32_t loopEnd, int32_t left,
                       int32_t right, int32_t left2, int32_t right2);
 int32_t SndLoad(const char* name, int32_t channel);
+// SndLoad of a sound a game may leave out (the interface sounds): a missing
+// file is not reported.
+int32_t SndLoadOptional(const char* name, int32_t channel);
 int32_t SndPlayLoaded(const char* name, int32_t channel, int32_t loopStart, int32_t loopEnd, int32_t left, int32_t right);
 int32_t SndPlayLoadedEx(const char* name, int32_t channel, int32_t loopStart, int32_t loopEnd, int32_t left,
                         int32_t right, int32_t left2, int32_t right2);

@@ -7,4 +7,4 @@ qex_headless_test(NAME headless.sound_length GAME ${PROJECT_BINARY_DIR}/game
 # The sample's sound: after 120 frames the guide's first line (system voice
 # 1) still plays and the tune has played 119 frames of 16 ms at 44,100 Hz.
 qex_headless_test(NAME headless.sample_sounds GAME ${PROJECT_BINARY_DIR}/game
-  FRAMES 120 REGS 260=1 261=1 262=83966)
+  FRAMES 120 REGS 300=1 301=1 302=83966)
