@@ -63,6 +63,11 @@ inline ArgCursor* VMgetInts(ArgCursor* cursor, int32_t* v, int n) {
   for (int i = 0; i < n; ++i) cursor = VMgetInt(cursor, &v[i]);
   return cursor;
 }
+// One integer operand per element of the array, in order, presets kept.
+template <int N>
+ArgCursor* VMgetInts(ArgCursor* cursor, int32_t (&v)[N]) {
+  return VMgetInts(cursor, v, N);
+}
 ArgCursor* VMpushInt(ArgCursor* cursor, int32_t value);
 ArgCursor* VMpushRegRef(ArgCursor* cursor, int32_t n);
 ArgCursor* VMpushLocalRef(ArgCursor* cursor, int32_t n);
