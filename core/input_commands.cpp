@@ -28,8 +28,6 @@ uint32_t* WordOfKind(int32_t kind) {
   }
 }
 
-bool RegInRange(int32_t n) { return n >= 0 && n < kRegCount; }
-
 // Cursor reset shared by MouseReset and CurCtrl 0x101.
 void ResetCursor() {
   CurLoad(nullptr);
@@ -63,7 +61,8 @@ ArgCursor* KeyJumpRun(ArgCursor* cursor) {
 ArgCursor* KeyStsGetRun(ArgCursor* cursor) {
   int32_t kind = 0, reg = 0;
   cursor = VMgetArgs(cursor, &kind, &reg);
-  if (VMSeekGuard() || !RegInRange(reg)) return cursor;
+  int32_t* out = VMResultReg(reg);
+  if (!out) return cursor;
   uint32_t word;
   switch (kind) {
     case 0x80: word = ActionWordsRaw.Down; break;
@@ -73,7 +72,7 @@ ArgCursor* KeyStsGetRun(ArgCursor* cursor) {
     case 0x84: word = ActionWordsRaw.RepeatSlow; break;
     default: word = *WordOfKind(kind); break;
   }
-  Reg[reg] = static_cast<int32_t>(word);
+  *out = static_cast<int32_t>(word);
   return cursor;
 }
 

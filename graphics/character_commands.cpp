@@ -16,8 +16,6 @@ namespace {
 
 constexpr int32_t kKeep = INT32_MIN;  // CSrcC / CSrcAC: leave this field as it is
 
-bool RegOk(int32_t n) { return n >= 0 && n < kRegCount; }
-
 int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 
 void MarkShown(ChrRec* c) {
@@ -119,7 +117,7 @@ void WorkOp(int32_t* w, int32_t v, int32_t op) {
       if (uv != 0) *w = static_cast<int32_t>(uw / uv);
       break;
     default:
-      if (RegOk(v)) Reg[v] = *w;
+      if (int32_t* out = RegSlot(v)) *out = *w;
       break;
   }
 }
@@ -172,22 +170,24 @@ ArgCursor* CInitRun(ArgCursor* cursor) {
 ArgCursor* CChkRun(ArgCursor* cursor) {
   int32_t reg = -1, chr = -1;
   cursor = VMgetArgs(cursor, &reg, &chr);
-  if (VMSeekGuard() || !RegOk(reg)) return cursor;
+  int32_t* out = VMResultReg(reg);
+  if (!out) return cursor;
   if (chr < 0)
-    Reg[reg] = CurTaskChr;
+    *out = CurTaskChr;
   else
-    Reg[reg] = chr < kChrCount && ChrTable[chr] ? chr : -1;
+    *out = chr < kChrCount && ChrTable[chr] ? chr : -1;
   return cursor;
 }
 
 ArgCursor* CAChkRun(ArgCursor* cursor) {
   int32_t reg = -1, chr = -1;
   cursor = VMgetArgs(cursor, &reg, &chr);
-  if (VMSeekGuard() || !RegOk(reg)) return cursor;
-  Reg[reg] = 0;
+  int32_t* out = VMResultReg(reg);
+  if (!out) return cursor;
+  *out = 0;
   if (chr >= 0 && chr < kChrCount && ChrTable[chr])
     for (int i = 0; i < RunListCount; ++i)
-      if (RunList[i] == chr) Reg[reg] = 1;
+      if (RunList[i] == chr) *out = 1;
   return cursor;
 }
 
@@ -516,7 +516,7 @@ ArgCursor* CDrawModeRun(ArgCursor* cursor) {
     case 2: c->drawBits &= ~b; break;
     case 3: c->drawBits &= b; break;
     case 255:
-      if (RegOk(bits)) Reg[bits] = static_cast<int32_t>(c->drawBits);
+      if (int32_t* out = RegSlot(bits)) *out = static_cast<int32_t>(c->drawBits);
       break;
     default: break;
   }
@@ -614,7 +614,7 @@ ArgCursor* CExtPrmRun(ArgCursor* cursor) {
   if (!c) return cursor;
   const uint32_t rec = static_cast<uint32_t>(c->prmRec);
   if (op == 255) {
-    if (RegOk(value)) Reg[value] = rec ? ExtPrmOp(rec, k, 0, 255) : 0;
+    if (int32_t* out = RegSlot(value)) *out = rec ? ExtPrmOp(rec, k, 0, 255) : 0;
     return cursor;
   }
   if (rec == 0) return cursor;

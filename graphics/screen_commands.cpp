@@ -149,8 +149,7 @@ ArgCursor* ScreenClipRun(ArgCursor* cursor) {
 ArgCursor* MChkChrRun(ArgCursor* cursor) {
   int32_t reg = -1, chr = -1;
   cursor = VMgetArgs(cursor, &reg, &chr);
-  if (VMSeekGuard() || reg < 0 || reg >= kRegCount) return cursor;
-  Reg[reg] = static_cast<int32_t>(ChrHitTest(chr));
+  if (int32_t* out = VMResultReg(reg)) *out = static_cast<int32_t>(ChrHitTest(chr));
   return cursor;
 }
 

@@ -30,8 +30,6 @@ DXGLCell* cell_pending = nullptr;
 int cell_count = 0;
 int cell_capacity = 0;
 
-bool RegOk(int32_t n) { return n >= 0 && n < kRegCount; }
-
 // The text after the last '\' or ':' (a '\' that is the second byte of a
 // double-byte character does not count).
 const char* NamePart(const char* path) {
@@ -135,10 +133,11 @@ ArgCursor* SChk(ArgCursor* c) {
   c = VMgetArgs(c, &reg, &slot);
   const bool withFile = static_cast<int8_t>(c->next) < static_cast<int8_t>(c->count);
   c = VMgetArgs(c, VMStrArg{file, sizeof file});
-  if (VMSeekGuard() || !RegOk(reg)) return c;
+  int32_t* out = VMResultReg(reg);
+  if (!out) return c;
   int32_t result = LoadDone(slot);
   if (result && withFile && file[0]) result = SamePicture(slot, file) ? 1 : 0;
-  Reg[reg] = result;
+  *out = result;
   return c;
 }
 
@@ -173,7 +172,7 @@ ArgCursor* SAsyncCtrl(ArgCursor* c) {
   } else if (sub == 2) {
     a = -1;
     c = VMgetArgs(c, &a, &b);
-    if (!VMSeekGuard() && RegOk(a)) {
+    if (int32_t* out = VMResultReg(a)) {
       int32_t result = 0;
       if (b >= 0 && b < kSurfScriptSlots && !DXGLloadPending(b)) {
         struct Probe {
@@ -190,7 +189,7 @@ ArgCursor* SAsyncCtrl(ArgCursor* c) {
             &probe);
         result = probe.result;
       }
-      Reg[a] = result;
+      *out = result;
     }
   }
   return c;
@@ -201,8 +200,8 @@ ArgCursor* SSize(ArgCursor* c) {
   c = VMgetArgs(c, &slot, &regW, &regH);
   if (VMSeekGuard()) return c;
   const DXGLSurf* s = DXGLgetSurf(slot);
-  if (RegOk(regW)) Reg[regW] = s ? s->width : 0;
-  if (RegOk(regH)) Reg[regH] = s ? s->height : 0;
+  if (int32_t* out = RegSlot(regW)) *out = s ? s->width : 0;
+  if (int32_t* out = RegSlot(regH)) *out = s ? s->height : 0;
   return c;
 }
 
@@ -246,7 +245,7 @@ ArgCursor* SMode(ArgCursor* c) {
     case 0: s->modeBits &= ~b; break;
     case 2: s->modeBits ^= b; break;
     case -1:
-      if (RegOk(bits)) Reg[bits] = static_cast<int32_t>(s->modeBits);
+      if (int32_t* out = RegSlot(bits)) *out = static_cast<int32_t>(s->modeBits);
       break;
     default: s->modeBits |= b; break;
   }
@@ -406,11 +405,11 @@ ArgCursor* SCashCtrl(ArgCursor* c) {
           k->result = DXGLsetCacheLimit(k->p[0], k->p[1], k->p[2], k->p[3], k->p[4]);
         },
         &call);
-    if (RegOk(reg)) Reg[reg] = call.result;
+    if (int32_t* out = RegSlot(reg)) *out = call.result;
   } else if (sub == 256) {
     int32_t n = 0;
     c = VMgetArgs(c, &n);
-    if (!RegOk(reg)) return c;
+    if (!RegSlot(reg)) return c;
     struct Query {
       int32_t n, reg, result;
     } q{n, reg, 0};
@@ -431,7 +430,7 @@ ArgCursor* SCashCtrl(ArgCursor* c) {
   } else if (sub == 65535) {
     int32_t result = 0;
     DXGLloaderLocked([](void* arg) { *static_cast<int32_t*>(arg) = DXGLclearCache(); }, &result);
-    if (RegOk(reg)) Reg[reg] = result;
+    if (int32_t* out = RegSlot(reg)) *out = result;
   }
   return c;
 }

@@ -151,6 +151,8 @@ ArgCursor* VMStatementEnd(ArgCursor* c) {
 
 int VMSeekGuard() { return (SkipWord & 0x2) && CurChr && CurChr == SeekChr; }
 
+int32_t* VMResultReg(int32_t n) { return VMSeekGuard() ? nullptr : RegSlot(n); }
+
 void VMFaultBox(const char* text) { SysMessageBox(MainWnd, text, "QEX", 0 /* OK only */); }
 
 VMPos VMrun(VMPos pos, uint32_t* status) {

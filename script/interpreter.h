@@ -80,6 +80,9 @@ void VMSetStringPool(const char* pool, uint32_t size);
 // 1 while a page is replayed in seek mode and the running task is the seeking
 // one: handlers with the guard return right after reading their operands.
 int VMSeekGuard();
+// The register a handler with the seek guard reports into: null while the
+// guard holds or for a number outside 0-4999.
+int32_t* VMResultReg(int32_t n);
 
 // Code position of a label in a loaded script (null label: the first label,
 // or the code start); 0 when missing ("Label label not found.\n" with report).
