@@ -187,6 +187,7 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
       if (n > VMOpStack.count) n = VMOpStack.count;
       VMOpStack.count -= n;
       ArgCursor cursor{0, static_cast<uint8_t>(n), cmd.opcode, cmd.value};
+      if (rec.run == CmdEmptyRun) CmdCountUnhandled(cmd.opcode);
       rec.run(&cursor);
     }
     if (VMStatus & kVMJump) {

@@ -30,6 +30,7 @@
 #include "platform/process.h"
 #include "sound/ogg_player.h"
 #include "platform/window.h"
+#include "script/command_table.h"
 #include "script/registers.h"
 
 namespace {
@@ -46,6 +47,19 @@ int64_t frame_limit = kMostFrames;
 std::vector<platform::InputEvent> events;
 size_t next_event = 0;
 bool alt_held[2] = {false, false};
+
+// What the game ran that the system does not carry out, most used first (in
+// table order among equals), one line each: what a game maker needs to know.
+void ReportUnhandled() {
+  std::vector<int> ran;
+  for (int op = 0; op < kCmdCount; ++op)
+    if (CmdUnhandledRuns(op) > 0) ran.push_back(op);
+  std::stable_sort(ran.begin(), ran.end(), [](int a, int b) { return CmdUnhandledRuns(a) > CmdUnhandledRuns(b); });
+  for (int op : ran) {
+    const unsigned n = CmdUnhandledRuns(op);
+    std::fprintf(stderr, "qex-headless: not carried out: %s (%u %s)\n", CmdTable[op].name, n, n == 1 ? "time" : "times");
+  }
+}
 
 int Usage(const char* why) {
   std::fprintf(stderr,
@@ -232,6 +246,7 @@ int main(int argc, char** argv) {
       ok = false;
     }
   }
+  ReportUnhandled();
   std::fflush(stderr);
   std::printf("exit 0x%X\n", static_cast<unsigned>(code));
   std::fflush(stdout);
