@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "saves/skip.h"
 #include "tests/script/vm_fixture.h"
+#include "tests/support/recording_message_box.h"
 
 namespace {
 
@@ -309,17 +310,8 @@ TEST_F(InterpreterRun, ExtLabelFindLoadsTheFile) {
 
 namespace {
 
-class RecordingBox final : public platform::MessageBox {
- public:
-  int32_t Show(const char* text, const char* caption, uint32_t type) override {
-    shown.push_back(std::string(caption) + "|" + text + "|" + std::to_string(type));
-    return platform::IDOK;
-  }
-  std::vector<std::string> shown;
-};
-
 TEST_F(InterpreterRun, LookupFaultsShowTheirBoxes) {
-  RecordingBox box;
+  RecordingMessageBox box;
   platform::SetMessageBox(&box);
   QvxWriter w;
   w.Label("here");
@@ -333,10 +325,10 @@ TEST_F(InterpreterRun, LookupFaultsShowTheirBoxes) {
   EXPECT_EQ(ExtLabelFind(nullptr, "nofile.qvs", "here", 1), 0);
   EXPECT_EQ(LabelFind(id, "gone", 0), 0);  // silent without report
   platform::SetMessageBox(nullptr);
-  EXPECT_EQ(box.shown, (std::vector<std::string>{"QEX|Label label not found.\n|0",
-                                                 "QEX|Label src_buf not found.\n|0",
-                                                 "QEX|Label src_buf not found.\n|0",
-                                                 "QEX|ExtLabel file not found.\n|0"}));
+  EXPECT_EQ(box.texts, (std::vector<std::string>{"Label label not found.\n", "Label src_buf not found.\n",
+                                                 "Label src_buf not found.\n", "ExtLabel file not found.\n"}));
+  EXPECT_EQ(box.captions, std::vector<std::string>(4, "QEX"));
+  EXPECT_EQ(box.types, std::vector<uint32_t>(4, 0u));
 }
 
 }  // namespace
