@@ -14,6 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using HeadlessTally = headless::HeadlessTest;
+
 std::vector<std::string> TallyLines(const std::string& out) {
   std::vector<std::string> lines;
   std::istringstream in(out);
@@ -22,15 +24,12 @@ std::vector<std::string> TallyLines(const std::string& out) {
   return lines;
 }
 
-TEST(HeadlessTally, UnhandledCommandsAreListedMostUsedFirstWithoutTheBlockMarkers) {
-  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
-  const fs::path game = headless::MakeGame("qex_tally");
-  headless::AddStartScript(game, fs::path(QEX_SOURCE_DIR) / "tests" / "tools" / "scripts" / "unhandled.qvs");
-  const std::vector<int32_t> reg = headless::RunForRegs(game, 5);
-  ASSERT_EQ(reg.size(), 5000u);
-  EXPECT_EQ(reg[100], 1);
-  EXPECT_EQ(reg[101], 1);  // the script went on past every unhandled command
-  const std::string out = headless::ReadText(game / "out.txt");
+TEST_F(HeadlessTally, UnhandledCommandsAreListedMostUsedFirstWithoutTheBlockMarkers) {
+  NewGame("qex_tally", "", fs::path(QEX_SOURCE_DIR) / "tests" / "tools" / "scripts" / "unhandled.qvs");
+  ASSERT_TRUE(RunGame(5));
+  EXPECT_EQ(regs_[100], 1);
+  EXPECT_EQ(regs_[101], 1);  // the script went on past every unhandled command
+  const std::string out = Output();
   // Equal counts keep the table's order; EndIf and EndSwitch are not listed.
   const std::vector<std::string> want = {
       "qex-headless: not carried out: DebugS (3 times)",
@@ -40,21 +39,15 @@ TEST(HeadlessTally, UnhandledCommandsAreListedMostUsedFirstWithoutTheBlockMarker
   EXPECT_EQ(TallyLines(out), want) << out;
   // The tally comes before the exit line, which stays the last.
   EXPECT_NE(out.find("(1 time)\nexit 0x"), std::string::npos) << out;
-  fs::remove_all(game);
 }
 
-TEST(HeadlessTally, ARunThatUsesOnlyHandledCommandsListsNothing) {
-  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
-  const fs::path game = headless::MakeGame("qex_tally_none");
+TEST_F(HeadlessTally, ARunThatUsesOnlyHandledCommandsListsNothing) {
+  const fs::path& game = NewGame("qex_tally_none");
   fs::create_directories(game / "Script");
-  {
-    std::ofstream(game / "Script" / "_system.qvs") << ":Main\n@100 = 1\nIf2 1\n@101 = 1\nEndIf\n:Idle\nWait 1\nJump \"Idle\"\n";
-  }
-  const std::vector<int32_t> reg = headless::RunForRegs(game, 3);
-  ASSERT_EQ(reg.size(), 5000u);
-  EXPECT_EQ(reg[101], 1);
-  EXPECT_TRUE(TallyLines(headless::ReadText(game / "out.txt")).empty());
-  fs::remove_all(game);
+  std::ofstream(game / "Script" / "_system.qvs") << ":Main\n@100 = 1\nIf2 1\n@101 = 1\nEndIf\n:Idle\nWait 1\nJump \"Idle\"\n";
+  ASSERT_TRUE(RunGame(3));
+  EXPECT_EQ(regs_[101], 1);
+  EXPECT_TRUE(TallyLines(Output()).empty()) << Output();
 }
 
 }  // namespace
