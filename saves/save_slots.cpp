@@ -184,7 +184,7 @@ ArgCursor* IFNameSet(ArgCursor* c) {
   folder[0] = prefix[0] = extension[0] = 0;
   std::memset(magic, 0, sizeof magic);
   c = VMgetArgs(c, &kind, VMStrArg{folder, sizeof folder}, VMStrArg{prefix, sizeof prefix},
-      VMStrArg{extension, sizeof extension}, VMStrArg{magic, sizeof magic});
+                VMStrArg{extension, sizeof extension}, VMStrArg{magic, sizeof magic});
   if (VMSeekGuard()) return c;
   if (kind < 0 || kind > 2) return c;
   SetNameSet(&SaveNameSets[kind], folder, prefix, extension, reinterpret_cast<const uint8_t*>(magic), 1);

@@ -1,8 +1,9 @@
 // The interpreter: runs one task's compiled code from a position until a run
 // handler yields, ends the task or stops the machine. Run handlers read their
-// operands strictly in order with VMgetInt / VMgetStr / VMgetRaw (all reads
-// before any push: pushes overwrite the operands) and report through
-// registers, the operand stack and VMStatus.
+// operands strictly in order through the one reader, VMgetArgs (VMgetInts for
+// arrays; VMgetRaw for a cell as it stands), all reads before any push
+// (pushes overwrite the operands), and report through registers, the operand
+// stack and VMStatus.
 #pragma once
 
 #include <cstdint>
