@@ -452,7 +452,7 @@ ArgCursor* ExCmdCtrlRun(ArgCursor* cursor) {
   if (VMSeekGuard()) return cursor;
   int32_t result = 0;
   if (op == 0 || op == 1 || op == 2 || (op >= 16 && op <= 21)) result = SysHookCtrl(op, g, n, data);
-  if (r >= 0 && r < kRegCount) Reg[r] = result;
+  if (int32_t* out = RegSlot(r)) *out = result;
   return cursor;
 }
 
