@@ -450,10 +450,9 @@ uint32_t HashWord(uint32_t h, uint32_t word) {
   return h;
 }
 
-}  // namespace
-
-namespace {
+// Runs of records without a handler of their own, by opcode.
 uint32_t UnhandledRuns[kCmdCount];
+
 }  // namespace
 
 void CmdCountUnhandled(int opcode) {
