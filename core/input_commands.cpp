@@ -28,8 +28,6 @@ uint32_t* WordOfKind(int32_t kind) {
   }
 }
 
-bool RegInRange(int32_t n) { return n >= 0 && n < kRegCount; }
-
 // Cursor reset shared by MouseReset and CurCtrl 0x101.
 void ResetCursor() {
   CurLoad(nullptr);
@@ -43,9 +41,7 @@ void ResetCursor() {
 ArgCursor* KeyJumpRun(ArgCursor* cursor) {
   int32_t mask = 0, mode = 0;
   char label[kNameSize] = "";
-  cursor = VMgetInt(cursor, &mask);
-  cursor = VMgetInt(cursor, &mode);
-  cursor = VMgetStr(cursor, label, sizeof label);
+  cursor = VMgetArgs(cursor, &mask, &mode, VMStrArg{label, sizeof label});
   uint32_t test = mode == 0 ? ActionWords.Pressed : ActionWords.Down;
   if (!(test & static_cast<uint32_t>(mask))) return cursor;
   VMPos target = LabelFind(CurScriptId, label, 1);
@@ -64,9 +60,9 @@ ArgCursor* KeyJumpRun(ArgCursor* cursor) {
 
 ArgCursor* KeyStsGetRun(ArgCursor* cursor) {
   int32_t kind = 0, reg = 0;
-  cursor = VMgetInt(cursor, &kind);
-  cursor = VMgetInt(cursor, &reg);
-  if (VMSeekGuard() || !RegInRange(reg)) return cursor;
+  cursor = VMgetArgs(cursor, &kind, &reg);
+  int32_t* out = VMResultReg(reg);
+  if (!out) return cursor;
   uint32_t word;
   switch (kind) {
     case 0x80: word = ActionWordsRaw.Down; break;
@@ -76,15 +72,13 @@ ArgCursor* KeyStsGetRun(ArgCursor* cursor) {
     case 0x84: word = ActionWordsRaw.RepeatSlow; break;
     default: word = *WordOfKind(kind); break;
   }
-  Reg[reg] = static_cast<int32_t>(word);
+  *out = static_cast<int32_t>(word);
   return cursor;
 }
 
 ArgCursor* KeyStsSetRun(ArgCursor* cursor) {
   int32_t kind = 0, value = 0, op = 0;
-  cursor = VMgetInt(cursor, &kind);
-  cursor = VMgetInt(cursor, &value);
-  cursor = VMgetInt(cursor, &op);
+  cursor = VMgetArgs(cursor, &kind, &value, &op);
   if (VMSeekGuard()) return cursor;
   uint32_t* word = WordOfKind(kind);
   uint32_t v = static_cast<uint32_t>(value);
@@ -100,7 +94,7 @@ ArgCursor* KeyStsSetRun(ArgCursor* cursor) {
 
 ArgCursor* KeyMouseRun(ArgCursor* cursor) {
   int32_t mode = 0;
-  cursor = VMgetInt(cursor, &mode);
+  cursor = VMgetArgs(cursor, &mode);
   if (VMSeekGuard()) return cursor;
   KeyCursorMode = static_cast<uint32_t>(mode);
   return cursor;
@@ -126,8 +120,8 @@ ArgCursor* MouseRun(ArgCursor* cursor) {
   int32_t mode = 0;
   char name[kNameSize] = "";
   bool has_name = cursor->count >= 2;
-  cursor = VMgetInt(cursor, &mode);
-  if (has_name) cursor = VMgetStr(cursor, name, sizeof name);
+  cursor = VMgetArgs(cursor, &mode);
+  if (has_name) cursor = VMgetArgs(cursor, VMStrArg{name, sizeof name});
   if (VMSeekGuard()) return cursor;
   if (mode == 255) {
     CurForceShow = 1;
@@ -143,8 +137,7 @@ ArgCursor* MouseRun(ArgCursor* cursor) {
 
 ArgCursor* MPosRun(ArgCursor* cursor) {
   int32_t x = 0, y = 0;
-  cursor = VMgetInt(cursor, &x);
-  cursor = VMgetInt(cursor, &y);
+  cursor = VMgetArgs(cursor, &x, &y);
   if (VMSeekGuard()) return cursor;
   CurWarp(x, y);
   return cursor;
@@ -152,10 +145,7 @@ ArgCursor* MPosRun(ArgCursor* cursor) {
 
 ArgCursor* MClipRun(ArgCursor* cursor) {
   int32_t x = 0, y = 0, w = 0, h = 0;
-  cursor = VMgetInt(cursor, &x);
-  cursor = VMgetInt(cursor, &y);
-  cursor = VMgetInt(cursor, &w);
-  cursor = VMgetInt(cursor, &h);
+  cursor = VMgetArgs(cursor, &x, &y, &w, &h);
   if (VMSeekGuard() || !FullScreenFlag) return cursor;
   MouseClip clip{x, y, w, h, 1};
   InputSetClip(&clip, 1);
@@ -170,17 +160,15 @@ ArgCursor* MouseResetRun(ArgCursor* cursor) {
 
 ArgCursor* CurCtrlRun(ArgCursor* cursor) {
   int32_t first = 0, sub = 0;
-  cursor = VMgetInt(cursor, &first);
-  cursor = VMgetInt(cursor, &sub);
+  cursor = VMgetArgs(cursor, &first, &sub);
   char name[kNameSize] = "";
   int32_t v[10] = {};
   if (sub == 0x101) {
-    cursor = VMgetStr(cursor, name, sizeof name);
+    cursor = VMgetArgs(cursor, VMStrArg{name, sizeof name});
   } else if (sub == 0x103) {
-    for (int32_t& x : v) cursor = VMgetInt(cursor, &x);
+    cursor = VMgetInts(cursor, v);
   } else if (sub == 0x203) {
-    cursor = VMgetInt(cursor, &v[0]);
-    cursor = VMgetInt(cursor, &v[1]);
+    cursor = VMgetArgs(cursor, &v[0], &v[1]);
   }
   if (VMSeekGuard()) return cursor;
   if (sub == 0x101) {

@@ -484,10 +484,7 @@ int32_t RegReadTextA(uint32_t* type, char* data, uint32_t* size, const char* pat
 ArgCursor* ShellExecRunCmd(ArgCursor* cursor) {
   int32_t mode = 0, show = 1;
   char file[1024] = "", parameters[1024] = "";
-  cursor = VMgetInt(cursor, &mode);
-  cursor = VMgetStr(cursor, file, sizeof file);
-  cursor = VMgetStr(cursor, parameters, sizeof parameters);
-  cursor = VMgetInt(cursor, &show);
+  cursor = VMgetArgs(cursor, &mode, VMStrArg{file, sizeof file}, VMStrArg{parameters, sizeof parameters}, &show);
   EngineActive = 0;
   if (FullScreenFlag) {
     if (MainWnd) MainWnd->Show(false);
@@ -509,9 +506,7 @@ ArgCursor* ShellExecRunCmd(ArgCursor* cursor) {
 
 ArgCursor* MsgBoxRun(ArgCursor* cursor) {
   int32_t style = 0, textReg = -1, resultReg = -1;
-  cursor = VMgetInt(cursor, &style);
-  cursor = VMgetInt(cursor, &textReg);
-  cursor = VMgetInt(cursor, &resultReg);
+  cursor = VMgetArgs(cursor, &style, &textReg, &resultReg);
   uint32_t type = 0;
   switch (style & 0xFF) {
     case 1: case 2: type |= platform::MB_ICONINFORMATION; break;
@@ -547,13 +542,9 @@ ArgCursor* MsgBoxRun(ArgCursor* cursor) {
 }
 
 ArgCursor* WinMenuRun(ArgCursor* cursor) {
-  int32_t select = 0, p1 = -1, p2 = -1, p3 = -1, post = 1, unused = 0;
-  cursor = VMgetInt(cursor, &select);
-  cursor = VMgetInt(cursor, &p1);
-  cursor = VMgetInt(cursor, &p2);
-  cursor = VMgetInt(cursor, &p3);
-  cursor = VMgetInt(cursor, &post);
-  for (int i = 0; i < 4; ++i) cursor = VMgetInt(cursor, &unused);
+  int32_t select = 0, p1 = -1, p2 = -1, p3 = -1, post = 1, unused[4] = {};
+  cursor = VMgetArgs(cursor, &select, &p1, &p2, &p3, &post);
+  cursor = VMgetInts(cursor, unused);
   if (VMSeekGuard() || select >= 0) return cursor;
   // The system menu has no submenus: a path into one names no item.
   if (p2 >= 0) return cursor;
@@ -569,13 +560,13 @@ void CfgEngineSetting(int32_t sub, ArgCursor*& cursor) {
   int32_t v = 0;
   if (sub == 0x12) {
     int32_t values[8] = {};
-    for (int32_t& x : values) cursor = VMgetInt(cursor, &x);
+    cursor = VMgetInts(cursor, values);
     if (VMSeekGuard()) return;
     for (int i = 0; i < 8; ++i) Reg[15 + i] = values[i];
     MsgCfgIO(1, 15, 16, 17, 18, 19, 20, 21, 22);
     return;
   }
-  cursor = VMgetInt(cursor, &v);
+  cursor = VMgetArgs(cursor, &v);
   if (VMSeekGuard()) return;
   switch (sub) {
     case 0:
@@ -608,13 +599,13 @@ void CfgEngineSetting(int32_t sub, ArgCursor*& cursor) {
 
 ArgCursor* CfgCtrlRun(ArgCursor* cursor) {
   int32_t op = 0;
-  cursor = VMgetInt(cursor, &op);
+  cursor = VMgetArgs(cursor, &op);
   switch (op) {
     case 1:
     case 3: {
       int32_t k = -1, values[kCfgItems] = {};
-      cursor = VMgetInt(cursor, &k);
-      for (int32_t& v : values) cursor = VMgetInt(cursor, &v);
+      cursor = VMgetArgs(cursor, &k);
+      cursor = VMgetInts(cursor, values);
       if (VMSeekGuard() || k < 0 || k >= kCfgPages) return cursor;
       std::memcpy(op == 1 ? CfgPageData[k].numbers : CfgPageData[k].defaults, values, sizeof values);
       return cursor;
@@ -622,10 +613,10 @@ ArgCursor* CfgCtrlRun(ArgCursor* cursor) {
     case 2: {
       int32_t k = -1;
       static char texts[kCfgItems][kAppInfoTextSize * 4];
-      cursor = VMgetInt(cursor, &k);
+      cursor = VMgetArgs(cursor, &k);
       for (auto& t : texts) {
         t[0] = 0;
-        cursor = VMgetStr(cursor, t, sizeof t);
+        cursor = VMgetArgs(cursor, VMStrArg{t, sizeof t});
       }
       if (VMSeekGuard() || k < 0 || k >= kCfgPages) return cursor;
       for (int i = 0; i < kCfgItems; ++i) CopyText(CfgPageData[k].strings[i], texts[i]);
@@ -635,9 +626,7 @@ ArgCursor* CfgCtrlRun(ArgCursor* cursor) {
     case 0x12:
     case 0x13: {
       int32_t r = -1, k = -1, i = -1;
-      cursor = VMgetInt(cursor, &r);
-      cursor = VMgetInt(cursor, &k);
-      cursor = VMgetInt(cursor, &i);
+      cursor = VMgetArgs(cursor, &r, &k, &i);
       if (VMSeekGuard() || !RegValid(r) || k < 0 || k >= kCfgPages || i < 0 || i >= kCfgItems) return cursor;
       if (op == 0x11) Reg[r] = CfgPageData[k].numbers[i];
       if (op == 0x13) Reg[r] = CfgPageData[k].defaults[i];
@@ -646,8 +635,7 @@ ArgCursor* CfgCtrlRun(ArgCursor* cursor) {
     }
     case 0xFE00: {
       int32_t r = -1, code = 0;
-      cursor = VMgetInt(cursor, &r);
-      cursor = VMgetInt(cursor, &code);
+      cursor = VMgetArgs(cursor, &r, &code);
       if (VMSeekGuard() || !RegValid(r) || code != 0x10) return cursor;
       static_assert(kFontListLen == 16 && kFontSizes == 32, "the state word reads these tables whole");
       int32_t list[3][16];
@@ -657,7 +645,7 @@ ArgCursor* CfgCtrlRun(ArgCursor* cursor) {
     }
     case 0xFF00: {
       int32_t sub = -1;
-      cursor = VMgetInt(cursor, &sub);
+      cursor = VMgetArgs(cursor, &sub);
       CfgEngineSetting(sub, cursor);
       return cursor;
     }
@@ -669,28 +657,24 @@ ArgCursor* CfgCtrlRun(ArgCursor* cursor) {
 
 ArgCursor* DlgCtrlRun(ArgCursor* cursor) {
   int32_t r = -1, sub = 0, kind = 0, a = 0, b = 0, v = 0;
-  cursor = VMgetInt(cursor, &r);
-  cursor = VMgetInt(cursor, &sub);
+  cursor = VMgetArgs(cursor, &r, &sub);
   switch (sub) {
-    case 0x101: case 0x102: case 0x103:
-      cursor = VMgetInt(cursor, &a);
-      cursor = VMgetInt(cursor, &b);
-      for (int i = 0; i < 32; ++i) cursor = VMgetInt(cursor, &v);
+    case 0x101: case 0x102: case 0x103: {
+      int32_t unused[32];
+      cursor = VMgetArgs(cursor, &a, &b);
+      cursor = VMgetInts(cursor, unused);
       break;
+    }
     case 0x201: case 0x202:
-      cursor = VMgetInt(cursor, &a);
-      cursor = VMgetInt(cursor, &b);
-      cursor = VMgetInt(cursor, &v);
+      cursor = VMgetArgs(cursor, &a, &b, &v);
       break;
     case 0x300: case 0x3FF:
-      cursor = VMgetInt(cursor, &kind);
+      cursor = VMgetArgs(cursor, &kind);
       break;
     case 0x301:
       a = 255;
       b = 0;
-      cursor = VMgetInt(cursor, &kind);
-      cursor = VMgetInt(cursor, &a);
-      cursor = VMgetInt(cursor, &b);
+      cursor = VMgetArgs(cursor, &kind, &a, &b);
       break;
     default:
       break;
@@ -721,9 +705,7 @@ ArgCursor* DlgCtrlRun(ArgCursor* cursor) {
 
 ArgCursor* GetAppInfoRun(ArgCursor* cursor) {
   int32_t r = -1, n = 0, kind = -1;
-  cursor = VMgetInt(cursor, &r);
-  cursor = VMgetInt(cursor, &n);
-  cursor = VMgetInt(cursor, &kind);
+  cursor = VMgetArgs(cursor, &r, &n, &kind);
   if (VMSeekGuard() || r < 0 || r >= kRegCount || n <= 0) return cursor;
   int32_t isString = AppInfoIsString(kind);
   if (isString < 0) return cursor;
@@ -748,8 +730,7 @@ ArgCursor* GetAppInfoRun(ArgCursor* cursor) {
 
 ArgCursor* SetAppInfoRun(ArgCursor* cursor) {
   int32_t kind = -1, r = -1;
-  cursor = VMgetInt(cursor, &kind);
-  cursor = VMgetInt(cursor, &r);
+  cursor = VMgetArgs(cursor, &kind, &r);
   if (VMSeekGuard()) return cursor;
   if (r >= 0 && r < kRegCount) {
     int32_t isString = AppInfoIsString(kind);

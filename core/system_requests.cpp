@@ -449,29 +449,24 @@ void SysVoiceCodePlay(int32_t code) {
 ArgCursor* ExCmdCtrlRun(ArgCursor* cursor) {
   int32_t r = -1, op = 0, g = 0, n = 0;
   int32_t data[kSysHookWords] = {};
-  cursor = VMgetInt(cursor, &r);
-  cursor = VMgetInt(cursor, &op);
+  cursor = VMgetArgs(cursor, &r, &op);
   switch (op) {
     case 1:
-      cursor = VMgetInt(cursor, &g);
-      cursor = VMgetInt(cursor, &n);
-      for (int32_t& word : data) cursor = VMgetInt(cursor, &word);
+      cursor = VMgetArgs(cursor, &g, &n);
+      cursor = VMgetInts(cursor, data);
       break;
     case 2:
     case 19:
     case 20:
-      cursor = VMgetInt(cursor, &g);
-      cursor = VMgetInt(cursor, &n);
-      cursor = VMgetInt(cursor, &data[0]);
+      cursor = VMgetArgs(cursor, &g, &n, &data[0]);
       break;
     case 16:
     case 17:
-      cursor = VMgetInt(cursor, &g);
+      cursor = VMgetArgs(cursor, &g);
       break;
     case 18:
     case 21:
-      cursor = VMgetInt(cursor, &g);
-      cursor = VMgetInt(cursor, &n);
+      cursor = VMgetArgs(cursor, &g, &n);
       break;
     default:
       break;
@@ -479,13 +474,13 @@ ArgCursor* ExCmdCtrlRun(ArgCursor* cursor) {
   if (VMSeekGuard()) return cursor;
   int32_t result = 0;
   if (op == 0 || op == 1 || op == 2 || (op >= 16 && op <= 21)) result = SysHookCtrl(op, g, n, data);
-  if (r >= 0 && r < kRegCount) Reg[r] = result;
+  if (int32_t* out = RegSlot(r)) *out = result;
   return cursor;
 }
 
 ArgCursor* GameEndRun(ArgCursor* cursor) {
   int32_t ask = 0;
-  cursor = VMgetInt(cursor, &ask);
+  cursor = VMgetArgs(cursor, &ask);
   if (Reg[10] != 0) {
     VMStatus |= kVMWait;
     return cursor;

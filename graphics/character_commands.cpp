@@ -16,12 +16,7 @@ namespace {
 
 constexpr int32_t kKeep = INT32_MIN;  // CSrcC / CSrcAC: leave this field as it is
 
-bool RegOk(int32_t n) { return n >= 0 && n < kRegCount; }
-
 int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-
-// Reads the next operand into v; an omitted one keeps v's preset value.
-ArgCursor* Int(ArgCursor* cursor, int32_t* v) { return VMgetInt(cursor, v); }
 
 void MarkShown(ChrRec* c) {
   if (c->shown) c->changed = 1;
@@ -122,7 +117,7 @@ void WorkOp(int32_t* w, int32_t v, int32_t op) {
       if (uv != 0) *w = static_cast<int32_t>(uw / uv);
       break;
     default:
-      if (RegOk(v)) Reg[v] = *w;
+      if (int32_t* out = RegSlot(v)) *out = *w;
       break;
   }
 }
@@ -174,25 +169,25 @@ ArgCursor* CInitRun(ArgCursor* cursor) {
 
 ArgCursor* CChkRun(ArgCursor* cursor) {
   int32_t reg = -1, chr = -1;
-  cursor = Int(cursor, &reg);
-  cursor = Int(cursor, &chr);
-  if (VMSeekGuard() || !RegOk(reg)) return cursor;
+  cursor = VMgetArgs(cursor, &reg, &chr);
+  int32_t* out = VMResultReg(reg);
+  if (!out) return cursor;
   if (chr < 0)
-    Reg[reg] = CurTaskChr;
+    *out = CurTaskChr;
   else
-    Reg[reg] = chr < kChrCount && ChrTable[chr] ? chr : -1;
+    *out = chr < kChrCount && ChrTable[chr] ? chr : -1;
   return cursor;
 }
 
 ArgCursor* CAChkRun(ArgCursor* cursor) {
   int32_t reg = -1, chr = -1;
-  cursor = Int(cursor, &reg);
-  cursor = Int(cursor, &chr);
-  if (VMSeekGuard() || !RegOk(reg)) return cursor;
-  Reg[reg] = 0;
+  cursor = VMgetArgs(cursor, &reg, &chr);
+  int32_t* out = VMResultReg(reg);
+  if (!out) return cursor;
+  *out = 0;
   if (chr >= 0 && chr < kChrCount && ChrTable[chr])
     for (int i = 0; i < RunListCount; ++i)
-      if (RunList[i] == chr) Reg[reg] = 1;
+      if (RunList[i] == chr) *out = 1;
   return cursor;
 }
 
@@ -200,8 +195,8 @@ namespace {
 
 ArgCursor* MakeCommon(ArgCursor* cursor, bool withPriority) {
   int32_t chr = -1, v[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  cursor = Int(cursor, &chr);
-  for (int i = 0; i < (withPriority ? 9 : 8); ++i) cursor = Int(cursor, &v[i]);
+  cursor = VMgetArgs(cursor, &chr);
+  cursor = VMgetInts(cursor, v, withPriority ? 9 : 8);
   if (VMSeekGuard() || chr < 0 || chr >= kChrMain) return cursor;
   // Making the running task's own record anew frees the old one, task and all.
   if (chr == CurTaskChr) VMStatus |= kVMEnded;
@@ -234,7 +229,7 @@ ArgCursor* CMakeZRun(ArgCursor* cursor) { return MakeCommon(cursor, false); }
 
 ArgCursor* CEraseRun(ArgCursor* cursor) {
   int32_t chr = -1;
-  cursor = Int(cursor, &chr);
+  cursor = VMgetArgs(cursor, &chr);
   if (VMSeekGuard() || chr >= kChrMain) return cursor;
   const int32_t self = CurTaskChr;
   if (chr >= 0) {
@@ -250,24 +245,17 @@ ArgCursor* CEraseRun(ArgCursor* cursor) {
 
 ArgCursor* ChangeZRun(ArgCursor* cursor) {
   int32_t chr = -1, z = 0;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &z);
-  if (VMSeekGuard()) return cursor;
-  if (ChrRec* c = ChrSprite(chr)) c->z = z;
+  cursor = VMgetArgs(cursor, &chr, &z);
+  if (ChrRec* c = ChrSpriteUnlessSeeking(chr)) c->z = z;
   return cursor;
 }
 
 ArgCursor* CPosRun(ArgCursor* cursor) {
   int32_t chr = -1;
-  cursor = Int(cursor, &chr);
+  cursor = VMgetArgs(cursor, &chr);
   ChrRec* c = ChrSprite(chr);
   int32_t x = c ? c->x : 0, y = c ? c->y : 0, z = c ? c->z : 0, pri = c ? c->priority : 0, num = 0, den = 0;
-  cursor = Int(cursor, &x);
-  cursor = Int(cursor, &y);
-  cursor = Int(cursor, &z);
-  cursor = Int(cursor, &pri);
-  cursor = Int(cursor, &num);
-  cursor = Int(cursor, &den);
+  cursor = VMgetArgs(cursor, &x, &y, &z, &pri, &num, &den);
   if (VMSeekGuard() || !c) return cursor;
   const float zoom = num != 0 && den != 0 ? Ratio(num, den) : c->zoom;
   if (x == c->x && y == c->y && z == c->z && pri == c->priority && std::memcmp(&zoom, &c->zoom, 4) == 0)
@@ -283,16 +271,14 @@ ArgCursor* CPosRun(ArgCursor* cursor) {
 
 ArgCursor* CPosZRun(ArgCursor* cursor) {
   int32_t chr = -1, x = 0, y = 0, z = 0;
-  cursor = Int(cursor, &chr);
+  cursor = VMgetArgs(cursor, &chr);
   ChrRec* c = ChrSprite(chr);
   if (c) {
     x = c->x;
     y = c->y;
     z = c->z;
   }
-  cursor = Int(cursor, &x);
-  cursor = Int(cursor, &y);
-  cursor = Int(cursor, &z);
+  cursor = VMgetArgs(cursor, &x, &y, &z);
   if (VMSeekGuard() || !c) return cursor;
   if (x == c->x && y == c->y && z == c->z) return cursor;
   MarkShown(c);
@@ -304,16 +290,10 @@ ArgCursor* CPosZRun(ArgCursor* cursor) {
 
 ArgCursor* CPosMRun(ArgCursor* cursor) {
   int32_t chr = -1, mode = 0;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &mode);
+  cursor = VMgetArgs(cursor, &chr, &mode);
   ChrRec* c = ChrSprite(chr);
   int32_t x = c ? c->x : 0, y = c ? c->y : 0, z = c ? c->z : 0, pri = c ? c->priority : 0, num = 0, den = 0;
-  cursor = Int(cursor, &x);
-  cursor = Int(cursor, &y);
-  cursor = Int(cursor, &z);
-  cursor = Int(cursor, &pri);
-  cursor = Int(cursor, &num);
-  cursor = Int(cursor, &den);
+  cursor = VMgetArgs(cursor, &x, &y, &z, &pri, &num, &den);
   if (VMSeekGuard() || !c) return cursor;
   MarkShown(c);
   if (mode & 1) c->x = x;
@@ -330,11 +310,8 @@ ArgCursor* CPosMRun(ArgCursor* cursor) {
 
 ArgCursor* CMoveRun(ArgCursor* cursor) {
   int32_t chr = -1, dx = 0, dy = 0;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &dx);
-  cursor = Int(cursor, &dy);
-  if (VMSeekGuard()) return cursor;
-  ChrRec* c = ChrSprite(chr);
+  cursor = VMgetArgs(cursor, &chr, &dx, &dy);
+  ChrRec* c = ChrSpriteUnlessSeeking(chr);
   if (!c || (dx == 0 && dy == 0)) return cursor;
   MarkShown(c);
   c->x = Add(c->x, dx);
@@ -348,10 +325,8 @@ ArgCursor* CMoveRun(ArgCursor* cursor) {
 // marking the character changed when the slot differs.
 static ArgCursor* SetSurfaceField(ArgCursor* cursor, int32_t ChrRec::*field) {
   int32_t chr = -1, surf = 0;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &surf);
-  if (VMSeekGuard()) return cursor;
-  if (ChrRec* c = ChrSprite(chr)) {
+  cursor = VMgetArgs(cursor, &chr, &surf);
+  if (ChrRec* c = ChrSpriteUnlessSeeking(chr)) {
     if (c->*field != surf) c->changed = 1;
     c->*field = surf;
   }
@@ -364,29 +339,25 @@ ArgCursor* CSurfRun(ArgCursor* cursor) { return SetSurfaceField(cursor, &ChrRec:
 
 ArgCursor* CSrcRun(ArgCursor* cursor) {
   int32_t chr = -1, v[4] = {0, 0, 0, 0};
-  cursor = Int(cursor, &chr);
-  for (int32_t& x : v) cursor = Int(cursor, &x);
-  if (VMSeekGuard()) return cursor;
-  if (ChrRec* c = ChrSprite(chr)) StoreSrc(c, v[0], v[1], v[2], v[3]);
+  cursor = VMgetArgs(cursor, &chr);
+  cursor = VMgetInts(cursor, v);
+  if (ChrRec* c = ChrSpriteUnlessSeeking(chr)) StoreSrc(c, v[0], v[1], v[2], v[3]);
   return cursor;
 }
 
 ArgCursor* CSrcCRun(ArgCursor* cursor) {
   int32_t chr = -1, v[6] = {kKeep, kKeep, kKeep, kKeep, kKeep, kKeep};
-  cursor = Int(cursor, &chr);
-  for (int32_t& x : v) cursor = Int(cursor, &x);
-  if (VMSeekGuard()) return cursor;
-  if (ChrRec* c = ChrSprite(chr)) StoreSrcC(c, v);
+  cursor = VMgetArgs(cursor, &chr);
+  cursor = VMgetInts(cursor, v);
+  if (ChrRec* c = ChrSpriteUnlessSeeking(chr)) StoreSrcC(c, v);
   return cursor;
 }
 
 ArgCursor* CSrcARun(ArgCursor* cursor) {
   int32_t chr = -1, frames = 0, v[4] = {0, 0, 0, 0};
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &frames);
-  for (int32_t& x : v) cursor = Int(cursor, &x);
-  if (VMSeekGuard()) return cursor;
-  ChrRec* c = ChrSprite(chr);
+  cursor = VMgetArgs(cursor, &chr, &frames);
+  cursor = VMgetInts(cursor, v);
+  ChrRec* c = ChrSpriteUnlessSeeking(chr);
   if (!c) return cursor;
   if (frames < 0) {
     c->waitMs = 0;
@@ -400,11 +371,9 @@ ArgCursor* CSrcARun(ArgCursor* cursor) {
 
 ArgCursor* CSrcACRun(ArgCursor* cursor) {
   int32_t chr = -1, frames = 0, v[6] = {kKeep, kKeep, kKeep, kKeep, kKeep, kKeep};
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &frames);
-  for (int32_t& x : v) cursor = Int(cursor, &x);
-  if (VMSeekGuard()) return cursor;
-  ChrRec* c = ChrSprite(chr);
+  cursor = VMgetArgs(cursor, &chr, &frames);
+  cursor = VMgetInts(cursor, v);
+  ChrRec* c = ChrSpriteUnlessSeeking(chr);
   if (!c) return cursor;
   if (frames < 0) {
     c->waitMs = 0;
@@ -418,9 +387,7 @@ ArgCursor* CSrcACRun(ArgCursor* cursor) {
 
 ArgCursor* CCellRun(ArgCursor* cursor) {
   int32_t chr = -1, cell = 0, surf = -1;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &cell);
-  cursor = Int(cursor, &surf);
+  cursor = VMgetArgs(cursor, &chr, &cell, &surf);
   if (VMSeekGuard() || !ChrSprite(chr)) return cursor;
   DXGLselectCell(chr, cell, surf);
   return cursor;
@@ -430,11 +397,8 @@ namespace {
 
 ArgCursor* CellTimed(ArgCursor* cursor, bool fromBase) {
   int32_t chr = -1, cell = 0, frames = 0;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &cell);
-  cursor = Int(cursor, &frames);
-  if (VMSeekGuard()) return cursor;
-  ChrRec* c = ChrSprite(chr);
+  cursor = VMgetArgs(cursor, &chr, &cell, &frames);
+  ChrRec* c = ChrSpriteUnlessSeeking(chr);
   if (!c) return cursor;
   if (fromBase) SyncFromBase(c);
   if (!TimedPass(c, frames)) return cursor;
@@ -452,11 +416,8 @@ ArgCursor* CCellABRun(ArgCursor* cursor) { return CellTimed(cursor, true); }
 
 ArgCursor* CReductRun(ArgCursor* cursor) {
   int32_t chr = -1, value = 0, den = 65536;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &value);
-  cursor = Int(cursor, &den);
-  if (VMSeekGuard()) return cursor;
-  ChrRec* c = ChrSprite(chr);
+  cursor = VMgetArgs(cursor, &chr, &value, &den);
+  ChrRec* c = ChrSpriteUnlessSeeking(chr);
   if (!c || den == 0) return cursor;  // a zero denominator keeps the old scale
   c->scaleX = c->scaleY = c->scaleZ = Ratio(value, den);
   c->changed = 1;
@@ -465,7 +426,7 @@ ArgCursor* CReductRun(ArgCursor* cursor) {
 
 ArgCursor* CReductXYRun(ArgCursor* cursor) {
   int32_t chr = -1;
-  cursor = Int(cursor, &chr);
+  cursor = VMgetArgs(cursor, &chr);
   ChrRec* c = ChrSprite(chr);
   int32_t s[3] = {0, 0, 0}, den = 65536;
   if (c) {
@@ -473,8 +434,8 @@ ArgCursor* CReductXYRun(ArgCursor* cursor) {
     s[1] = LayerTruncMul(65536, c->scaleY);
     s[2] = LayerTruncMul(65536, c->scaleZ);
   }
-  for (int32_t& v : s) cursor = Int(cursor, &v);
-  cursor = Int(cursor, &den);
+  cursor = VMgetInts(cursor, s);
+  cursor = VMgetArgs(cursor, &den);
   if (VMSeekGuard() || !c || den == 0) return cursor;
   c->scaleX = Ratio(s[0], den);
   c->scaleY = Ratio(s[1], den);
@@ -485,10 +446,8 @@ ArgCursor* CReductXYRun(ArgCursor* cursor) {
 
 ArgCursor* CToneRun(ArgCursor* cursor) {
   int32_t chr = -1, level = 255;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &level);
-  if (VMSeekGuard()) return cursor;
-  ChrRec* c = ChrSprite(chr);
+  cursor = VMgetArgs(cursor, &chr, &level);
+  ChrRec* c = ChrSpriteUnlessSeeking(chr);
   if (!c) return cursor;
   if (level > 255) {
     c->brightness = static_cast<int32_t>(511u - static_cast<uint32_t>(level));
@@ -503,11 +462,8 @@ ArgCursor* CToneRun(ArgCursor* cursor) {
 
 ArgCursor* CToneCRun(ArgCursor* cursor) {
   int32_t chr = -1, colour = 0, brightness = 255;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &colour);
-  cursor = Int(cursor, &brightness);
-  if (VMSeekGuard()) return cursor;
-  if (ChrRec* c = ChrSprite(chr)) {
+  cursor = VMgetArgs(cursor, &chr, &colour, &brightness);
+  if (ChrRec* c = ChrSpriteUnlessSeeking(chr)) {
     c->toneColour = static_cast<uint32_t>(colour);
     c->brightness = brightness;
     c->changed = 1;
@@ -517,10 +473,8 @@ ArgCursor* CToneCRun(ArgCursor* cursor) {
 
 ArgCursor* CAlphaRun(ArgCursor* cursor) {
   int32_t chr = -1, level = 256;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &level);
-  if (VMSeekGuard()) return cursor;
-  if (ChrRec* c = ChrSprite(chr)) {
+  cursor = VMgetArgs(cursor, &chr, &level);
+  if (ChrRec* c = ChrSpriteUnlessSeeking(chr)) {
     c->level = level;
     c->blendMode = 1;
     c->changed = 1;
@@ -530,11 +484,8 @@ ArgCursor* CAlphaRun(ArgCursor* cursor) {
 
 ArgCursor* CAlphaMRun(ArgCursor* cursor) {
   int32_t chr = -1, level = 256, mode = 0;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &level);
-  cursor = Int(cursor, &mode);
-  if (VMSeekGuard()) return cursor;
-  if (ChrRec* c = ChrSprite(chr)) {
+  cursor = VMgetArgs(cursor, &chr, &level, &mode);
+  if (ChrRec* c = ChrSpriteUnlessSeeking(chr)) {
     if (mode >= 1 && mode <= 3) {
       c->level = level;
       c->blendMode = mode;
@@ -549,20 +500,15 @@ ArgCursor* CAlphaMRun(ArgCursor* cursor) {
 
 ArgCursor* CCKeyRun(ArgCursor* cursor) {
   int32_t chr = -1, key = static_cast<int32_t>(kNoColourKey);
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &key);
-  if (VMSeekGuard()) return cursor;
-  if (ChrRec* c = ChrSprite(chr)) c->colourKey = static_cast<uint32_t>(key);
+  cursor = VMgetArgs(cursor, &chr, &key);
+  if (ChrRec* c = ChrSpriteUnlessSeeking(chr)) c->colourKey = static_cast<uint32_t>(key);
   return cursor;
 }
 
 ArgCursor* CDrawModeRun(ArgCursor* cursor) {
   int32_t chr = -1, bits = 0, op = -1;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &bits);
-  cursor = Int(cursor, &op);
-  if (VMSeekGuard()) return cursor;
-  ChrRec* c = ChrSprite(chr);
+  cursor = VMgetArgs(cursor, &chr, &bits, &op);
+  ChrRec* c = ChrSpriteUnlessSeeking(chr);
   if (!c) return cursor;
   MarkShown(c);
   const uint32_t b = static_cast<uint32_t>(bits);
@@ -572,7 +518,7 @@ ArgCursor* CDrawModeRun(ArgCursor* cursor) {
     case 2: c->drawBits &= ~b; break;
     case 3: c->drawBits &= b; break;
     case 255:
-      if (RegOk(bits)) Reg[bits] = static_cast<int32_t>(c->drawBits);
+      if (int32_t* out = RegSlot(bits)) *out = static_cast<int32_t>(c->drawBits);
       break;
     default: break;
   }
@@ -581,10 +527,8 @@ ArgCursor* CDrawModeRun(ArgCursor* cursor) {
 
 ArgCursor* CShowRun(ArgCursor* cursor) {
   int32_t chr = -1, on = 1;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &on);
-  if (VMSeekGuard()) return cursor;
-  ChrRec* c = ChrSprite(chr);
+  cursor = VMgetArgs(cursor, &chr, &on);
+  ChrRec* c = ChrSpriteUnlessSeeking(chr);
   if (c && c->shown != on) {
     c->shown = on;
     c->changed = 1;
@@ -594,25 +538,21 @@ ArgCursor* CShowRun(ArgCursor* cursor) {
 
 ArgCursor* CUpdateRun(ArgCursor* cursor) {
   int32_t chr = -1;
-  cursor = Int(cursor, &chr);
-  if (VMSeekGuard()) return cursor;
-  if (ChrRec* c = ChrSprite(chr)) c->changed = 1;
+  cursor = VMgetArgs(cursor, &chr);
+  if (ChrRec* c = ChrSpriteUnlessSeeking(chr)) c->changed = 1;
   return cursor;
 }
 
 ArgCursor* CRedrawRun(ArgCursor* cursor) {
   int32_t chr = -1;
-  cursor = Int(cursor, &chr);
+  cursor = VMgetArgs(cursor, &chr);
   return cursor;
 }
 
 ArgCursor* CGroupRun(ArgCursor* cursor) {
   int32_t chr = -1, out = -1, in = -1;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &out);
-  cursor = Int(cursor, &in);
-  if (VMSeekGuard()) return cursor;
-  if (ChrRec* c = ChrSprite(chr)) {
+  cursor = VMgetArgs(cursor, &chr, &out, &in);
+  if (ChrRec* c = ChrSpriteUnlessSeeking(chr)) {
     c->outMask = static_cast<uint32_t>(out);
     c->inMask = static_cast<uint32_t>(in);
   }
@@ -621,11 +561,8 @@ ArgCursor* CGroupRun(ArgCursor* cursor) {
 
 ArgCursor* COvlRun(ArgCursor* cursor) {
   int32_t chr = -1, mode = 0, follow = 0;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &mode);
-  cursor = Int(cursor, &follow);
-  if (VMSeekGuard()) return cursor;
-  ChrRec* c = ChrSprite(chr);
+  cursor = VMgetArgs(cursor, &chr, &mode, &follow);
+  ChrRec* c = ChrSpriteUnlessSeeking(chr);
   if (!c) return cursor;
   if (mode == 0) {
     c->kind = 0;
@@ -640,8 +577,8 @@ ArgCursor* COvlRun(ArgCursor* cursor) {
 
 ArgCursor* CClipRun(ArgCursor* cursor) {
   int32_t chr = -1, v[4] = {0, 0, 800, 600};
-  cursor = Int(cursor, &chr);
-  for (int32_t& x : v) cursor = Int(cursor, &x);
+  cursor = VMgetArgs(cursor, &chr);
+  cursor = VMgetInts(cursor, v);
   if (VMSeekGuard() || chr < 0 || chr >= kChrMain) return cursor;
   ClipRectSlot(chr, DXGLRect{v[0], v[1], v[2], v[3]});
   return cursor;
@@ -651,8 +588,7 @@ ArgCursor* CClipRun(ArgCursor* cursor) {
 
 ArgCursor* CExtDrawRun(ArgCursor* cursor) {
   int32_t chr = -1, kind = -1;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &kind);
+  cursor = VMgetArgs(cursor, &chr, &kind);
   if (VMSeekGuard()) return cursor;
   ChrRec* c = ChrSprite(chr);
   if (kind == -1) {
@@ -675,16 +611,12 @@ ArgCursor* CExtDrawRun(ArgCursor* cursor) {
 
 ArgCursor* CExtPrmRun(ArgCursor* cursor) {
   int32_t chr = -1, k = 0, value = 0, op = 0;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &k);
-  cursor = Int(cursor, &value);
-  cursor = Int(cursor, &op);
-  if (VMSeekGuard()) return cursor;
-  ChrRec* c = ChrSprite(chr);
+  cursor = VMgetArgs(cursor, &chr, &k, &value, &op);
+  ChrRec* c = ChrSpriteUnlessSeeking(chr);
   if (!c) return cursor;
   const uint32_t rec = static_cast<uint32_t>(c->prmRec);
   if (op == 255) {
-    if (RegOk(value)) Reg[value] = rec ? ExtPrmOp(rec, k, 0, 255) : 0;
+    if (int32_t* out = RegSlot(value)) *out = rec ? ExtPrmOp(rec, k, 0, 255) : 0;
     return cursor;
   }
   if (rec == 0) return cursor;
@@ -697,16 +629,14 @@ ArgCursor* CExtPrmRun(ArgCursor* cursor) {
 
 ArgCursor* CSyncBRun(ArgCursor* cursor) {
   int32_t chr = -1;
-  cursor = Int(cursor, &chr);
-  if (VMSeekGuard()) return cursor;
-  if (ChrRec* c = ChrSprite(chr)) SyncFromBase(c);
+  cursor = VMgetArgs(cursor, &chr);
+  if (ChrRec* c = ChrSpriteUnlessSeeking(chr)) SyncFromBase(c);
   return cursor;
 }
 
 ArgCursor* CCopyRun(ArgCursor* cursor) {
   int32_t dst = -1, src = -1;
-  cursor = Int(cursor, &dst);
-  cursor = Int(cursor, &src);
+  cursor = VMgetArgs(cursor, &dst, &src);
   ChrRec* d = ChrSprite(dst);
   const ChrRec* s = ChrSprite(src);
   if (!d || !s || d == s) return cursor;
@@ -719,8 +649,7 @@ ArgCursor* CCopyRun(ArgCursor* cursor) {
 
 ArgCursor* CCopyRegRun(ArgCursor* cursor) {
   int32_t reg = -1, chr = -1;
-  cursor = Int(cursor, &reg);
-  cursor = Int(cursor, &chr);
+  cursor = VMgetArgs(cursor, &reg, &chr);
   const ChrRec* c = ChrSprite(chr);
   if (!c || reg < 0 || reg + 33 >= kRegCount) return cursor;
   SpriteWords(c, &Reg[reg]);
@@ -729,10 +658,7 @@ ArgCursor* CCopyRegRun(ArgCursor* cursor) {
 
 ArgCursor* CWrkRun(ArgCursor* cursor) {
   int32_t chr = -1, index = 0, value = 0, op = 0;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &index);
-  cursor = Int(cursor, &value);
-  cursor = Int(cursor, &op);
+  cursor = VMgetArgs(cursor, &chr, &index, &value, &op);
   if (VMSeekGuard()) return cursor;
   if (chr < 0) chr = CurTaskChr;
   if (chr < 0 || chr >= kChrCount || !ChrTable[chr] || index < 0 || index > 3) return cursor;
@@ -742,10 +668,7 @@ ArgCursor* CWrkRun(ArgCursor* cursor) {
 
 ArgCursor* CLWrkRun(ArgCursor* cursor) {
   int32_t chr = -1, index = 0, value = 0, op = 0;
-  cursor = Int(cursor, &chr);
-  cursor = Int(cursor, &index);
-  cursor = Int(cursor, &value);
-  cursor = Int(cursor, &op);
+  cursor = VMgetArgs(cursor, &chr, &index, &value, &op);
   if (VMSeekGuard()) return cursor;
   if (chr < 0) chr = CurTaskChr;
   if (chr < 0 || chr >= kLocalVarRows || index < 0 || index >= kLocalVarCount) return cursor;

@@ -23,9 +23,8 @@ bool StartInRunningScript(int32_t chr, const char* label) {
 ArgCursor* Anime(ArgCursor* cursor, bool withBase) {
   int32_t chr = -1, base = 0;
   char label[kTextSize] = "";
-  cursor = VMgetInt(cursor, &chr);
-  cursor = VMgetStr(cursor, label, sizeof label);
-  if (withBase) cursor = VMgetInt(cursor, &base);
+  cursor = VMgetArgs(cursor, &chr, VMStrArg{label, sizeof label});
+  if (withBase) cursor = VMgetArgs(cursor, &base);
   if (VMSeekGuard()) return cursor;
   StartInRunningScript(chr, label);
   if (withBase)
@@ -36,12 +35,9 @@ ArgCursor* Anime(ArgCursor* cursor, bool withBase) {
 ArgCursor* ExtAnime(ArgCursor* cursor, bool withBase) {
   int32_t chr = -1, base = 0;
   char file[kTextSize] = "", label[kTextSize] = "";
-  cursor = VMgetInt(cursor, &chr);
-  cursor = VMgetStr(cursor, file, sizeof file);
-  cursor = VMgetStr(cursor, label, sizeof label);
-  if (withBase) cursor = VMgetInt(cursor, &base);
-  if (VMSeekGuard()) return cursor;
-  ChrRec* c = ChrSprite(chr);
+  cursor = VMgetArgs(cursor, &chr, VMStrArg{file, sizeof file}, VMStrArg{label, sizeof label});
+  if (withBase) cursor = VMgetArgs(cursor, &base);
+  ChrRec* c = ChrSpriteUnlessSeeking(chr);
   if (!c) return cursor;
   // A missing file or label starts nothing and shows nothing.
   ChrStartScriptExt(chr, file, label, 0);
@@ -82,8 +78,7 @@ ArgCursor* CExtAnimeBRun(ArgCursor* cursor) { return ExtAnime(cursor, true); }
 
 ArgCursor* CAStopRun(ArgCursor* cursor) {
   int32_t chr = -1, end = -1;
-  cursor = VMgetInt(cursor, &chr);
-  cursor = VMgetInt(cursor, &end);
+  cursor = VMgetArgs(cursor, &chr, &end);
   if (VMSeekGuard()) return cursor;
   if (chr != -1 && (chr < 0 || chr >= kChrMain)) return cursor;
   ChrStopScript(chr);
@@ -94,10 +89,7 @@ ArgCursor* CAStopRun(ArgCursor* cursor) {
 
 ArgCursor* CShowGroupRun(ArgCursor* cursor) {
   int32_t which = 0, mask = 0, show = 0, save = 0;
-  cursor = VMgetInt(cursor, &which);
-  cursor = VMgetInt(cursor, &mask);
-  cursor = VMgetInt(cursor, &show);
-  cursor = VMgetInt(cursor, &save);
+  cursor = VMgetArgs(cursor, &which, &mask, &show, &save);
   if (VMSeekGuard()) return cursor;
   ChrShowGroupMask(which, static_cast<uint32_t>(mask), show, save);
   return cursor;

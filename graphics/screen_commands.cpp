@@ -100,11 +100,8 @@ void PartsBuild(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int3
 
 ArgCursor* CAdjMsgRun(ArgCursor* cursor) {
   int32_t chr = -1, x = 0, y = 0;
-  cursor = VMgetInt(cursor, &chr);
-  cursor = VMgetInt(cursor, &x);
-  cursor = VMgetInt(cursor, &y);
-  if (VMSeekGuard()) return cursor;
-  ChrRec* c = ChrSprite(chr);
+  cursor = VMgetArgs(cursor, &chr, &x, &y);
+  ChrRec* c = ChrSpriteUnlessSeeking(chr);
   if (!c) return cursor;
   const int64_t f = TextNoSuperSample ? 1 : 2;
   c->srcX = Wrap((int64_t{c->srcX} - x) * f + x);
@@ -116,8 +113,7 @@ ArgCursor* CAdjMsgRun(ArgCursor* cursor) {
 
 ArgCursor* WriteRun(ArgCursor* cursor) {
   int32_t surface = -1, chr = -1;
-  cursor = VMgetInt(cursor, &surface);
-  cursor = VMgetInt(cursor, &chr);
+  cursor = VMgetArgs(cursor, &surface, &chr);
   if (VMSeekGuard() || !ChrSprite(chr)) return cursor;
   LayerDraw(DXGLmapPage(surface), chr, nullptr);
   return cursor;
@@ -137,13 +133,12 @@ ArgCursor* DispOffRun(ArgCursor* cursor) {
 
 ArgCursor* FullScrModeRun(ArgCursor* cursor) {
   int32_t value = 0;
-  return VMgetInt(cursor, &value);
+  return VMgetArgs(cursor, &value);
 }
 
 ArgCursor* ScreenPosRun(ArgCursor* cursor) {
   int32_t x = 0, y = 0;
-  cursor = VMgetInt(cursor, &x);
-  cursor = VMgetInt(cursor, &y);
+  cursor = VMgetArgs(cursor, &x, &y);
   if (VMSeekGuard()) return cursor;
   ScreenShake[0] = x;
   ScreenShake[1] = y;
@@ -152,10 +147,7 @@ ArgCursor* ScreenPosRun(ArgCursor* cursor) {
 
 ArgCursor* ScreenClipRun(ArgCursor* cursor) {
   DXGLRect r = ScreenClipRect;
-  cursor = VMgetInt(cursor, &r.left);
-  cursor = VMgetInt(cursor, &r.top);
-  cursor = VMgetInt(cursor, &r.right);
-  cursor = VMgetInt(cursor, &r.bottom);
+  cursor = VMgetArgs(cursor, &r.left, &r.top, &r.right, &r.bottom);
   if (VMSeekGuard()) return cursor;
   ScreenClipRect = r;
   return cursor;
@@ -163,10 +155,8 @@ ArgCursor* ScreenClipRun(ArgCursor* cursor) {
 
 ArgCursor* MChkChrRun(ArgCursor* cursor) {
   int32_t reg = -1, chr = -1;
-  cursor = VMgetInt(cursor, &reg);
-  cursor = VMgetInt(cursor, &chr);
-  if (VMSeekGuard() || reg < 0 || reg >= kRegCount) return cursor;
-  Reg[reg] = static_cast<int32_t>(ChrHitTest(chr));
+  cursor = VMgetArgs(cursor, &reg, &chr);
+  if (int32_t* out = VMResultReg(reg)) *out = static_cast<int32_t>(ChrHitTest(chr));
   return cursor;
 }
 
@@ -178,7 +168,7 @@ ArgCursor* RedrawWaitRun(ArgCursor* cursor) {
 
 ArgCursor* OvlCtrlRun(ArgCursor* cursor) {
   int32_t on = 1;
-  cursor = VMgetInt(cursor, &on);
+  cursor = VMgetArgs(cursor, &on);
   OverlayMode = on == 0 ? 1 : 0;
   FullRedraw = 1;
   return cursor;
@@ -191,14 +181,14 @@ ArgCursor* RedrawAllRun(ArgCursor* cursor) {
 
 ArgCursor* ForceNoDrawRun(ArgCursor* cursor) {
   int32_t on = 0;
-  cursor = VMgetInt(cursor, &on);
+  cursor = VMgetArgs(cursor, &on);
   ForceNoDrawFlag = on;
   return cursor;
 }
 
 ArgCursor* PartsBuiltRun(ArgCursor* cursor) {
   int32_t v[11] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  for (int32_t& x : v) cursor = VMgetInt(cursor, &x);
+  cursor = VMgetInts(cursor, v);
   PartsBuild(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], static_cast<uint32_t>(v[8]), v[9], v[10]);
   return cursor;
 }

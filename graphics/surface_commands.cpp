@@ -30,14 +30,6 @@ DXGLCell* cell_pending = nullptr;
 int cell_count = 0;
 int cell_capacity = 0;
 
-bool RegOk(int32_t n) { return n >= 0 && n < kRegCount; }
-
-ArgCursor* GetName(ArgCursor* c, char* name) {
-  c = VMgetStr(c, name, kNameSize);
-  PathFixSep(name);
-  return c;
-}
-
 // The text after the last '\' or ':' (a '\' that is the second byte of a
 // double-byte character does not count).
 const char* NamePart(const char* path) {
@@ -138,19 +130,20 @@ ArgCursor* SInit(ArgCursor* c) {
 ArgCursor* SChk(ArgCursor* c) {
   int32_t reg = -1, slot = -1;
   char file[kNameSize] = "";
-  c = VMgetInt(VMgetInt(c, &reg), &slot);
+  c = VMgetArgs(c, &reg, &slot);
   const bool withFile = static_cast<int8_t>(c->next) < static_cast<int8_t>(c->count);
-  c = VMgetStr(c, file, sizeof file);
-  if (VMSeekGuard() || !RegOk(reg)) return c;
+  c = VMgetArgs(c, VMStrArg{file, sizeof file});
+  int32_t* out = VMResultReg(reg);
+  if (!out) return c;
   int32_t result = LoadDone(slot);
   if (result && withFile && file[0]) result = SamePicture(slot, file) ? 1 : 0;
-  Reg[reg] = result;
+  *out = result;
   return c;
 }
 
 ArgCursor* SMake(ArgCursor* c) {
   int32_t slot = -1, w = 0, h = 0, flags = 0;
-  c = VMgetInt(VMgetInt(VMgetInt(VMgetInt(c, &slot), &w), &h), &flags);
+  c = VMgetArgs(c, &slot, &w, &h, &flags);
   if (VMSeekGuard()) return c;
   uint32_t creation = static_cast<uint32_t>(flags);
   if (flags == 1 || flags == 2) creation = kSurfSystemMemory;
@@ -162,7 +155,8 @@ ArgCursor* SMake(ArgCursor* c) {
 ArgCursor* LoadPic(ArgCursor* c) {
   int32_t slot = -1, flags = 0, priority = 256;
   char file[kNameSize] = "";
-  c = VMgetInt(VMgetInt(GetName(VMgetInt(c, &slot), file), &flags), &priority);
+  c = VMgetArgs(c, &slot, VMStrArg{file, sizeof file}, &flags, &priority);
+  PathFixSep(file);
   if (VMSeekGuard()) return c;
   DXGLloadSurf(slot, file, static_cast<uint32_t>(flags), priority);
   SurfNameLogWrite(slot, 0, file);
@@ -171,14 +165,14 @@ ArgCursor* LoadPic(ArgCursor* c) {
 
 ArgCursor* SAsyncCtrl(ArgCursor* c) {
   int32_t sub = 0, a = 0, b = -1;
-  c = VMgetInt(c, &sub);
+  c = VMgetArgs(c, &sub);
   if (sub == 1) {
-    c = VMgetInt(c, &a);
+    c = VMgetArgs(c, &a);
     if (!VMSeekGuard()) DXGLloaderRelease(a);
   } else if (sub == 2) {
     a = -1;
-    c = VMgetInt(VMgetInt(c, &a), &b);
-    if (!VMSeekGuard() && RegOk(a)) {
+    c = VMgetArgs(c, &a, &b);
+    if (int32_t* out = VMResultReg(a)) {
       int32_t result = 0;
       if (b >= 0 && b < kSurfScriptSlots && !DXGLloadPending(b)) {
         struct Probe {
@@ -195,7 +189,7 @@ ArgCursor* SAsyncCtrl(ArgCursor* c) {
             &probe);
         result = probe.result;
       }
-      Reg[a] = result;
+      *out = result;
     }
   }
   return c;
@@ -203,19 +197,19 @@ ArgCursor* SAsyncCtrl(ArgCursor* c) {
 
 ArgCursor* SSize(ArgCursor* c) {
   int32_t slot = -1, regW = -1, regH = -1;
-  c = VMgetInt(VMgetInt(VMgetInt(c, &slot), &regW), &regH);
+  c = VMgetArgs(c, &slot, &regW, &regH);
   if (VMSeekGuard()) return c;
   const DXGLSurf* s = DXGLgetSurf(slot);
-  if (RegOk(regW)) Reg[regW] = s ? s->width : 0;
-  if (RegOk(regH)) Reg[regH] = s ? s->height : 0;
+  if (int32_t* out = RegSlot(regW)) *out = s ? s->width : 0;
+  if (int32_t* out = RegSlot(regH)) *out = s ? s->height : 0;
   return c;
 }
 
 ArgCursor* LoadPicAdd(ArgCursor* c) {
   int32_t slot = -1, x = 0, y = 0, key = 0xFFFFFF, flags = 0, priority = 256;
   char file[kNameSize] = "";
-  c = GetName(VMgetInt(VMgetInt(VMgetInt(c, &slot), &x), &y), file);
-  c = VMgetInt(VMgetInt(VMgetInt(c, &key), &flags), &priority);
+  c = VMgetArgs(c, &slot, &x, &y, VMStrArg{file, sizeof file}, &key, &flags, &priority);
+  PathFixSep(file);
   if (VMSeekGuard()) return c;
   DXGLloadSurfAdd(slot, x, y, file, static_cast<uint32_t>(flags), static_cast<uint32_t>(key), priority);
   const int entry = SnapSurfIndex(slot);
@@ -226,8 +220,10 @@ ArgCursor* LoadPicAdd(ArgCursor* c) {
 ArgCursor* LoadPicAddA(ArgCursor* c) {
   int32_t colourSlot = -1, alphaSlot = -1, x = 0, y = 0, flags = 0, priority = 256;
   char colour[kNameSize] = "", alpha[kNameSize] = "";
-  c = VMgetInt(VMgetInt(VMgetInt(VMgetInt(c, &colourSlot), &alphaSlot), &x), &y);
-  c = VMgetInt(VMgetInt(GetName(GetName(c, colour), alpha), &flags), &priority);
+  c = VMgetArgs(c, &colourSlot, &alphaSlot, &x, &y, VMStrArg{colour, sizeof colour}, VMStrArg{alpha, sizeof alpha}, &flags,
+                &priority);
+  PathFixSep(colour);
+  PathFixSep(alpha);
   if (VMSeekGuard()) return c;
   DXGLloadSurfAddA(colourSlot, alphaSlot, x, y, colour, alpha, static_cast<uint32_t>(flags), priority);
   for (int k = 0; k < 2; ++k) {
@@ -241,7 +237,7 @@ ArgCursor* LoadPicAddA(ArgCursor* c) {
 
 ArgCursor* SMode(ArgCursor* c) {
   int32_t slot = -1, bits = 0, op = 1;
-  c = VMgetInt(VMgetInt(VMgetInt(c, &slot), &bits), &op);
+  c = VMgetArgs(c, &slot, &bits, &op);
   DXGLSurf* s = DXGLgetSurf(slot);
   if (!s) return c;
   const uint32_t b = static_cast<uint32_t>(bits);
@@ -249,7 +245,7 @@ ArgCursor* SMode(ArgCursor* c) {
     case 0: s->modeBits &= ~b; break;
     case 2: s->modeBits ^= b; break;
     case -1:
-      if (RegOk(bits)) Reg[bits] = static_cast<int32_t>(s->modeBits);
+      if (int32_t* out = RegSlot(bits)) *out = static_cast<int32_t>(s->modeBits);
       break;
     default: s->modeBits |= b; break;
   }
@@ -258,7 +254,7 @@ ArgCursor* SMode(ArgCursor* c) {
 
 ArgCursor* SErase(ArgCursor* c) {
   int32_t slot = -1;
-  c = VMgetInt(c, &slot);
+  c = VMgetArgs(c, &slot);
   if (VMSeekGuard()) return c;
   WithSlotOwned(-1, [slot] {
     if (slot >= 0) {
@@ -272,7 +268,7 @@ ArgCursor* SErase(ArgCursor* c) {
 
 ArgCursor* SFillR(ArgCursor* c) {
   int32_t slot = -1, x = 0, y = 0, w = 0, h = 0, colour = 0;
-  c = VMgetInt(VMgetInt(VMgetInt(VMgetInt(VMgetInt(VMgetInt(c, &slot), &x), &y), &w), &h), &colour);
+  c = VMgetArgs(c, &slot, &x, &y, &w, &h, &colour);
   if (VMSeekGuard()) return c;
   if (w < 0 || h < 0) {
     const DXGLSurf* s = DXGLgetSurf(DXGLmapPage(slot));
@@ -288,7 +284,7 @@ ArgCursor* SFillR(ArgCursor* c) {
 
 ArgCursor* SCopy(ArgCursor* c) {
   int32_t dst = -1, src = -1;
-  c = VMgetInt(VMgetInt(c, &dst), &src);
+  c = VMgetArgs(c, &dst, &src);
   if (VMSeekGuard()) return c;
   const DXGLSurf* d = DXGLgetSurf(DXGLmapPage(dst));
   const DXGLSurf* s = DXGLgetSurf(DXGLmapPage(src));
@@ -300,8 +296,7 @@ ArgCursor* SCopy(ArgCursor* c) {
 
 ArgCursor* SCopyR(ArgCursor* c) {
   int32_t dst = -1, x = 0, y = 0, src = -1, sx = 0, sy = 0, w = 0, h = 0;
-  c = VMgetInt(VMgetInt(VMgetInt(VMgetInt(c, &dst), &x), &y), &src);
-  c = VMgetInt(VMgetInt(VMgetInt(VMgetInt(c, &sx), &sy), &w), &h);
+  c = VMgetArgs(c, &dst, &x, &y, &src, &sx, &sy, &w, &h);
   if (VMSeekGuard()) return c;
   const DXGLRect srcRect{sx, sy, sx + w, sy + h};
   const DXGLRect dstRect{x, y, x + w, y + h};
@@ -311,8 +306,7 @@ ArgCursor* SCopyR(ArgCursor* c) {
 
 ArgCursor* SCopyRL(ArgCursor* c) {
   int32_t dst = -1, dstLane = 0, x = 0, y = 0, src = -1, srcLane = 0, sx = 0, sy = 0, w = 0, h = 0;
-  c = VMgetInt(VMgetInt(VMgetInt(VMgetInt(VMgetInt(c, &dst), &dstLane), &x), &y), &src);
-  c = VMgetInt(VMgetInt(VMgetInt(VMgetInt(VMgetInt(c, &srcLane), &sx), &sy), &w), &h);
+  c = VMgetArgs(c, &dst, &dstLane, &x, &y, &src, &srcLane, &sx, &sy, &w, &h);
   if (VMSeekGuard()) return c;
   const int dstSlot = dst, srcSlot = DXGLmapPage(src);
   DXGLSurf* d = DXGLgetSurf(dstSlot);
@@ -345,10 +339,10 @@ ArgCursor* SCopyRL(ArgCursor* c) {
 
 ArgCursor* SPrintf(ArgCursor* c) {
   // Read in full; the text layout that draws them is not here yet.
-  int32_t v = 0;
-  for (int i = 0; i < 13; ++i) c = VMgetInt(c, &v);
+  int32_t v[13] = {};
+  c = VMgetInts(c, v);
   char format[1024] = "";
-  c = VMgetStr(c, format, sizeof format);
+  c = VMgetArgs(c, VMStrArg{format, sizeof format});
   VMInsn cell{};
   for (int i = 0; i < 16 && static_cast<int8_t>(c->next) < static_cast<int8_t>(c->count); ++i) c = VMgetRaw(c, &cell);
   return c;
@@ -356,7 +350,7 @@ ArgCursor* SPrintf(ArgCursor* c) {
 
 ArgCursor* CellTSet(ArgCursor* c) {
   int32_t slot = -1;
-  c = VMgetInt(c, &slot);
+  c = VMgetArgs(c, &slot);
   cell_slot = slot;
   PendingFree();
   // The body is entered as Call enters a label (the label is its next operand).
@@ -365,7 +359,7 @@ ArgCursor* CellTSet(ArgCursor* c) {
 
 ArgCursor* CellTReset(ArgCursor* c) {
   int32_t slot = -1;
-  c = VMgetInt(c, &slot);
+  c = VMgetArgs(c, &slot);
   if (VMSeekGuard()) return c;
   DXGLresetCellTable(slot);
   return c;
@@ -373,8 +367,7 @@ ArgCursor* CellTReset(ArgCursor* c) {
 
 ArgCursor* CellI(ArgCursor* c) {
   DXGLCell cell{0, 0, 0, 0, 0, 0};
-  c = VMgetInt(VMgetInt(VMgetInt(c, &cell.x), &cell.y), &cell.width);
-  c = VMgetInt(VMgetInt(VMgetInt(c, &cell.height), &cell.originX), &cell.originY);
+  c = VMgetArgs(c, &cell.x, &cell.y, &cell.width, &cell.height, &cell.originX, &cell.originY);
   if (cell.width != 0 && cell.height != 0) {
     if (cell_count + 1 >= cell_capacity) {
       const int capacity = cell_capacity ? cell_capacity * 2 : 16;
@@ -397,11 +390,11 @@ ArgCursor* CellI(ArgCursor* c) {
 
 ArgCursor* SCashCtrl(ArgCursor* c) {
   int32_t reg = -1, sub = -1;
-  c = VMgetInt(VMgetInt(c, &reg), &sub);
+  c = VMgetArgs(c, &reg, &sub);
   if (sub == 0) {
     int32_t p[5];
     DXGLloaderLocked([](void* arg) { std::memcpy(arg, DXGLCache.param, sizeof DXGLCache.param); }, p);
-    for (int32_t& v : p) c = VMgetInt(c, &v);
+    c = VMgetInts(c, p);
     struct Call {
       int32_t* p;
       int32_t result;
@@ -412,11 +405,11 @@ ArgCursor* SCashCtrl(ArgCursor* c) {
           k->result = DXGLsetCacheLimit(k->p[0], k->p[1], k->p[2], k->p[3], k->p[4]);
         },
         &call);
-    if (RegOk(reg)) Reg[reg] = call.result;
+    if (int32_t* out = RegSlot(reg)) *out = call.result;
   } else if (sub == 256) {
     int32_t n = 0;
-    c = VMgetInt(c, &n);
-    if (!RegOk(reg)) return c;
+    c = VMgetArgs(c, &n);
+    if (!RegSlot(reg)) return c;
     struct Query {
       int32_t n, reg, result;
     } q{n, reg, 0};
@@ -437,7 +430,7 @@ ArgCursor* SCashCtrl(ArgCursor* c) {
   } else if (sub == 65535) {
     int32_t result = 0;
     DXGLloaderLocked([](void* arg) { *static_cast<int32_t*>(arg) = DXGLclearCache(); }, &result);
-    if (RegOk(reg)) Reg[reg] = result;
+    if (int32_t* out = RegSlot(reg)) *out = result;
   }
   return c;
 }

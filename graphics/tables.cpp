@@ -264,8 +264,7 @@ int PDiv16SetCore(int32_t table, int32_t x, int32_t y, int32_t mode, int32_t a, 
 
 ArgCursor* LTblAlloc(ArgCursor* c) {
   int32_t table = 0, rows = 0;
-  VMgetInt(c, &table);
-  VMgetInt(c, &rows);
+  c = VMgetArgs(c, &table, &rows);
   LTblAllocCore(table, rows);
   return c;
 }
@@ -273,9 +272,7 @@ ArgCursor* LTblAlloc(ArgCursor* c) {
 ArgCursor* LTblLoad(ArgCursor* c) {
   int32_t table = 0, reg = -1;
   char file[kFileNameMax] = {};
-  VMgetInt(c, &table);
-  VMgetStr(c, file, sizeof file);
-  VMgetInt(c, &reg);
+  c = VMgetArgs(c, &table, VMStrArg{file, sizeof file}, &reg);
   const int32_t rows = LTblLoadCore(table, file);
   StoreReg(reg, rows < 0 ? 0 : rows);
   return c;
@@ -283,9 +280,7 @@ ArgCursor* LTblLoad(ArgCursor* c) {
 
 ArgCursor* LTblSet(ArgCursor* c) {
   int32_t table = 0, row = 0, reg = 0;
-  VMgetInt(c, &table);
-  VMgetInt(c, &row);
-  VMgetInt(c, &reg);
+  c = VMgetArgs(c, &table, &row, &reg);
   if (uint8_t* p = LTblRow(table, row)) {
     for (int col = 0; col < kLTblColumns; ++col) {
       const int32_t v = ReadReg(int64_t{reg} + col);
@@ -297,11 +292,7 @@ ArgCursor* LTblSet(ArgCursor* c) {
 
 ArgCursor* LTblSet2(ArgCursor* c) {
   int32_t table = 0, first = 0, count = 0, column = 0, value = 0;
-  VMgetInt(c, &table);
-  VMgetInt(c, &first);
-  VMgetInt(c, &count);
-  VMgetInt(c, &column);
-  VMgetInt(c, &value);
+  c = VMgetArgs(c, &table, &first, &count, &column, &value);
   const TblSlot* s = TblSlotGet(table);
   if (!s || !s->block || column < 0 || column >= kLTblColumns) return c;
   const int64_t rows = s->byteSize / kLTblRowBytes;
@@ -314,20 +305,14 @@ ArgCursor* LTblSet2(ArgCursor* c) {
 
 ArgCursor* PDiv16Alloc(ArgCursor* c) {
   int32_t table = 0, width = 0, height = 0;
-  VMgetInt(c, &table);
-  VMgetInt(c, &width);
-  VMgetInt(c, &height);
+  c = VMgetArgs(c, &table, &width, &height);
   PDiv16AllocCore(table, width, height);
   return c;
 }
 
 ArgCursor* PDiv16Get(ArgCursor* c) {
   int32_t table = 0, x = 0, y = 0, regDx = -1, regDy = -1;
-  VMgetInt(c, &table);
-  VMgetInt(c, &x);
-  VMgetInt(c, &y);
-  VMgetInt(c, &regDx);
-  VMgetInt(c, &regDy);
+  c = VMgetArgs(c, &table, &x, &y, &regDx, &regDy);
   if (const uint8_t* node = PDiv16Node(table, x, y)) {
     StoreReg(regDx, Get16(node));
     StoreReg(regDy, Get16(node + 2));
@@ -337,16 +322,14 @@ ArgCursor* PDiv16Get(ArgCursor* c) {
 
 ArgCursor* PDiv16Set(ArgCursor* c) {
   int32_t v[8] = {};
-  for (int32_t& operand : v) VMgetInt(c, &operand);
+  c = VMgetInts(c, v);
   PDiv16SetCore(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
   return c;
 }
 
 ArgCursor* RstExAlloc(ArgCursor* c) {
   int32_t table = 0, lines = 0, clear = 1;
-  VMgetInt(c, &table);
-  VMgetInt(c, &lines);
-  VMgetInt(c, &clear);
+  c = VMgetArgs(c, &table, &lines, &clear);
   const TblSlot* s = TblSlotGet(table);
   if (clear == 0 && s && s->block && int64_t{s->byteSize} == int64_t{lines} * kRstExLineBytes) return c;
   RstExAllocCore(table, lines);
@@ -355,16 +338,15 @@ ArgCursor* RstExAlloc(ArgCursor* c) {
 
 ArgCursor* RstExFree(ArgCursor* c) {
   int32_t table = 0;
-  VMgetInt(c, &table);
+  c = VMgetArgs(c, &table);
   TblSlotFree(table);
   return c;
 }
 
 ArgCursor* RstExGet(ArgCursor* c) {
   int32_t table = 0, line = 0, regs[3] = {-1, -1, -1};
-  VMgetInt(c, &table);
-  VMgetInt(c, &line);
-  for (int32_t& r : regs) VMgetInt(c, &r);
+  c = VMgetArgs(c, &table, &line);
+  c = VMgetInts(c, regs);
   if (const uint8_t* p = RstExLine(table, line)) {
     for (int i = 0; i < 3; ++i) StoreReg(regs[i], Get16(p + 2 * i));
   }
@@ -373,9 +355,8 @@ ArgCursor* RstExGet(ArgCursor* c) {
 
 ArgCursor* RstExSet(ArgCursor* c) {
   int32_t table = 0, line = 0, regs[3] = {-1, -1, -1};
-  VMgetInt(c, &table);
-  VMgetInt(c, &line);
-  for (int32_t& r : regs) VMgetInt(c, &r);
+  c = VMgetArgs(c, &table, &line);
+  c = VMgetInts(c, regs);
   if (uint8_t* p = RstExLine(table, line)) {
     for (int i = 0; i < 3; ++i) Put16(p + 2 * i, ReadReg(regs[i]));
   }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_encoding.h"
+
 namespace platform {
 
 // One usable installed face, as the engine's face list records it.
@@ -111,16 +113,5 @@ class BoxFontService final : public FontService {
  private:
   std::vector<FontFaceInfo> faces_;
 };
-
-// CP932 text, one character at a time. The length of the character at text
-// (1 or 2 bytes; 0 at the end); a lead byte 0x81-0x9F or 0xE0-0xFC with no
-// trail byte counts 1.
-int Cp932CharLength(const uint8_t* text);
-// The code point of one CP932 character of len bytes, or 0xFFFD.
-uint32_t Cp932ToUnicode(const uint8_t* bytes, int len);
-// CP932 of UTF-8 text (characters without a CP932 form dropped).
-std::string Utf8ToCp932(const std::string& text);
-// CP932 bytes (at most one character, 0-2 bytes) of a UTF-16 code unit or pair.
-std::string Utf16ToCp932Char(const uint16_t* units, int count);
 
 }  // namespace platform

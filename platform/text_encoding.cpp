@@ -1,5 +1,7 @@
 #include "platform/text_encoding.h"
 
+#include "platform/shift_jis.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -39,7 +41,8 @@ class Converters {
 thread_local Converters converters;
 
 // Converts all of in. Without a placeholder any byte that does not convert is
-// a failure; with one, the byte is replaced by it and conversion goes on.
+// a failure; with one, the byte is replaced by it (an empty one drops it) and
+// conversion goes on.
 bool Convert(const char* to, const char* from, std::string_view in, std::string* out,
              const std::string* placeholder) {
   out->clear();
@@ -98,6 +101,42 @@ bool ConvertWithPlaceholders(std::string_view text, const char* to, const char* 
   std::string converted;
   if (Convert(to, "UTF-8", "?", &converted, nullptr)) placeholder.swap(converted);
   return Convert(to, from, text, out, &placeholder);
+}
+
+int Cp932CharLength(const uint8_t* text) {
+  if (!text || text[0] == 0) return 0;
+  return IsSjisLeadByte(text[0]) && text[1] != 0 ? 2 : 1;
+}
+
+uint32_t Cp932ToUnicode(const uint8_t* bytes, int len) {
+  if (!bytes || len < 1 || len > 2) return 0xFFFD;
+  std::string u;
+  if (!Convert("UTF-32LE", "CP932", std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(len)), &u,
+               nullptr) ||
+      u.size() != 4)
+    return 0xFFFD;
+  uint32_t cp = 0;
+  std::memcpy(&cp, u.data(), 4);
+  return cp;
+}
+
+std::string Utf8ToCp932(const std::string& text) {
+  const std::string drop;
+  std::string out;
+  Convert("CP932", "UTF-8", text, &out, &drop);
+  return out;
+}
+
+std::string Utf16ToCp932Char(const uint16_t* units, int count) {
+  if (!units || count < 1) return {};
+  const int n = (count >= 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF) ? 2 : 1;
+  const std::string drop;
+  std::string out;
+  Convert("CP932", "UTF-16LE", std::string_view(reinterpret_cast<const char*>(units), static_cast<size_t>(n) * 2), &out,
+          &drop);
+  // At most one character.
+  out.resize(static_cast<size_t>(Cp932CharLength(reinterpret_cast<const uint8_t*>(out.c_str()))));
+  return out;
 }
 
 }  // namespace platform

@@ -151,8 +151,7 @@ ArgCursor* ILoadGbl(ArgCursor* c) {
 
 ArgCursor* IGblFlgGet(ArgCursor* c) {
   int32_t reg = 0, flag = 0;
-  VMgetInt(c, &reg);
-  VMgetInt(c, &flag);
+  c = VMgetArgs(c, &reg, &flag);
   if (VMSeekGuard()) return c;
   if (int32_t* r = RegSlot(reg)) *r = IGblFlgTest(flag);
   return c;
@@ -160,8 +159,7 @@ ArgCursor* IGblFlgGet(ArgCursor* c) {
 
 ArgCursor* IGblFlgSet(ArgCursor* c) {
   int32_t flag = 0, on = 1;
-  VMgetInt(c, &flag);
-  VMgetInt(c, &on);
+  c = VMgetArgs(c, &flag, &on);
   if (VMSeekGuard()) return c;
   if (on) {
     IGblFlgOn(flag);
@@ -173,7 +171,7 @@ ArgCursor* IGblFlgSet(ArgCursor* c) {
 
 ArgCursor* IGblFlgMsk(ArgCursor* c) {
   int32_t flag = 0;
-  VMgetInt(c, &flag);
+  c = VMgetArgs(c, &flag);
   if (VMSeekGuard()) return c;
   IGblFlgOff(flag);
   return c;
@@ -181,9 +179,7 @@ ArgCursor* IGblFlgMsk(ArgCursor* c) {
 
 ArgCursor* IGblValGet(ArgCursor* c) {
   int32_t reg = 0, index = 0, count = 0;
-  VMgetInt(c, &reg);
-  VMgetInt(c, &index);
-  VMgetInt(c, &count);
+  c = VMgetArgs(c, &reg, &index, &count);
   if (VMSeekGuard()) return c;
   // The count is unsigned; only registers inside the file are stored.
   int64_t first = reg < 0 ? -int64_t(reg) : 0;
@@ -198,9 +194,7 @@ ArgCursor* IGblValGet(ArgCursor* c) {
 
 ArgCursor* IGblValSet(ArgCursor* c) {
   int32_t index = 0, reg = 0, count = 0;
-  VMgetInt(c, &index);
-  VMgetInt(c, &reg);
-  VMgetInt(c, &count);
+  c = VMgetArgs(c, &index, &reg, &count);
   if (VMSeekGuard()) return c;
   // Values outside the table store nothing; the file is written once for the whole run of values.
   int64_t first = index < 0 ? -int64_t(index) : 0;

@@ -183,11 +183,8 @@ ArgCursor* IFNameSet(ArgCursor* c) {
   static char folder[1024], prefix[1024], extension[1024], magic[1024];
   folder[0] = prefix[0] = extension[0] = 0;
   std::memset(magic, 0, sizeof magic);
-  VMgetInt(c, &kind);
-  VMgetStr(c, folder, sizeof folder);
-  VMgetStr(c, prefix, sizeof prefix);
-  VMgetStr(c, extension, sizeof extension);
-  VMgetStr(c, magic, sizeof magic);
+  c = VMgetArgs(c, &kind, VMStrArg{folder, sizeof folder}, VMStrArg{prefix, sizeof prefix},
+                VMStrArg{extension, sizeof extension}, VMStrArg{magic, sizeof magic});
   if (VMSeekGuard()) return c;
   if (kind < 0 || kind > 2) return c;
   SetNameSet(&SaveNameSets[kind], folder, prefix, extension, reinterpret_cast<const uint8_t*>(magic), 1);
@@ -196,8 +193,7 @@ ArgCursor* IFNameSet(ArgCursor* c) {
 
 ArgCursor* IFileChk(ArgCursor* c) {
   int32_t slot = 0, reg = 0;
-  VMgetInt(c, &slot);
-  VMgetInt(c, &reg);
+  c = VMgetArgs(c, &slot, &reg);
   if (VMSeekGuard()) return c;
   if (slot < 0 || (slot & kSlotNoFile)) return c;
   SaveTime& entry = SaveTimeTable[slot & 0xFF];
@@ -220,7 +216,7 @@ ArgCursor* IFileChk(ArgCursor* c) {
 
 ArgCursor* ISave(ArgCursor* c) {
   int32_t slot = 0;
-  VMgetInt(c, &slot);
+  c = VMgetArgs(c, &slot);
   if (VMSeekGuard()) return c;
   if (slot & kSlotNoFile) {
     ISaveNone();
@@ -241,10 +237,7 @@ ArgCursor* ISave(ArgCursor* c) {
 
 ArgCursor* ILoadReg(ArgCursor* c) {
   int32_t reg = 0, slot = 0, index = 0, count = 0;
-  VMgetInt(c, &reg);
-  VMgetInt(c, &slot);
-  VMgetInt(c, &index);
-  VMgetInt(c, &count);
+  c = VMgetArgs(c, &reg, &slot, &index, &count);
   if (VMSeekGuard()) return c;
   slot = PatchSlot(slot);
   if (slot < 0) return c;
@@ -264,8 +257,7 @@ ArgCursor* ILoadReg(ArgCursor* c) {
 
 ArgCursor* IChgSaveReg(ArgCursor* c) {
   int32_t first = 0, count = 0;
-  VMgetInt(c, &first);
-  VMgetInt(c, &count);
+  c = VMgetArgs(c, &first, &count);
   if (VMSeekGuard()) return c;
   int64_t begin = first < 0 ? 0 : first;
   int64_t end = int64_t(first) + count;
@@ -277,17 +269,14 @@ ArgCursor* IChgSaveReg(ArgCursor* c) {
 
 ArgCursor* ISaveChgReg(ArgCursor* c) {
   int32_t slot = 0, n = 0;
-  VMgetInt(c, &slot);
-  VMgetInt(c, &n);
+  c = VMgetArgs(c, &slot, &n);
   if (n > kPatchTriplesMax) n = kPatchTriplesMax;
   struct Triple {
     int64_t saved, live, count;
   } triples[kPatchTriplesMax] = {};
   for (int i = 0; i < n; ++i) {
     int32_t saved = 0, live = 0, count = 0;
-    VMgetInt(c, &saved);
-    VMgetInt(c, &live);
-    VMgetInt(c, &count);
+    c = VMgetArgs(c, &saved, &live, &count);
     Triple& t = triples[i];
     t = {saved, live, count};
     if (t.saved < 0) {

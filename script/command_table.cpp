@@ -450,7 +450,22 @@ uint32_t HashWord(uint32_t h, uint32_t word) {
   return h;
 }
 
+// Runs of records without a handler of their own, by opcode.
+uint32_t UnhandledRuns[kCmdCount];
+
 }  // namespace
+
+void CmdCountUnhandled(int opcode) {
+  if (opcode < 0 || opcode >= kCmdCount || opcode == kOpEndIf || opcode == kOpEndSwitch) return;
+  if (UnhandledRuns[opcode] == UINT32_MAX) return;
+  ++UnhandledRuns[opcode];
+}
+
+uint32_t CmdUnhandledRuns(int opcode) { return opcode >= 0 && opcode < kCmdCount ? UnhandledRuns[opcode] : 0; }
+
+void CmdUnhandledReset() {
+  for (uint32_t& n : UnhandledRuns) n = 0;
+}
 
 int CmdFind(const char* name) {
   if (!name) return -1;
@@ -491,6 +506,7 @@ void CmdTableReset() {
     CmdTable[i].compile = nullptr;
     CmdTable[i].run = NeverRuns(i) ? nullptr : CmdEmptyRun;
   }
+  CmdUnhandledReset();
 }
 
 uint32_t ScrHash(const char* bytes, int length) {

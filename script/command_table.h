@@ -119,6 +119,14 @@ constexpr uint16_t kOpIPageStart = 372;
 // The run handler of disabled commands and block markers: does nothing.
 ArgCursor* CmdEmptyRun(ArgCursor* cursor);
 
+// The tally of what a game ran that the system does not carry out: the
+// interpreter counts every run of a record whose handler is CmdEmptyRun.
+// The block markers EndIf and EndSwitch do nothing by design and are not
+// counted; the disabled commands (DebugS, MdlInit, ...) are.
+void CmdCountUnhandled(int opcode);    // one more run of the record (opcodes outside 0-422 ignored)
+uint32_t CmdUnhandledRuns(int opcode); // runs since the last reset (saturates at 0xFFFFFFFF)
+void CmdUnhandledReset();              // every count to 0
+
 // Opcode of the one record whose name is exactly `name` (case-sensitive);
 // -1 when there is none or the name is shared ("+", "-", ";").
 int CmdFind(const char* name);
@@ -128,7 +136,7 @@ int CmdBindCompile(const char* name, CmdCompileFn compile);  // 1 or 0, like Cmd
 int CmdBindCompileAt(int opcode, CmdCompileFn compile);      // 0-423 (the end record too)
 void CmdBindCompileAll(CmdCompileFn compile);                // every record and the end record
 void CmdBindAll();      // binds the handlers of every module (script/command_bindings.cpp)
-void CmdTableReset();   // back to the unbound table (tests)
+void CmdTableReset();   // back to the unbound table and an empty tally (tests)
 
 // h := h * 137 + byte (signed 8-bit) over `length` bytes, 32-bit wrap; h mod 4014.
 uint32_t ScrHash(const char* bytes, int length);

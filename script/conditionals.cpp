@@ -77,40 +77,40 @@ void JumpForward(int32_t i, uint16_t kinds, int32_t from) {
 ArgCursor* If(ArgCursor* c) {
   int32_t condition = 0;
   char label[kLabelOperandSize] = "";
-  VMgetStr(VMgetInt(c, &condition), label, sizeof label);
+  c = VMgetArgs(c, &condition, VMStrArg{label, sizeof label});
   if (condition) JumpToLabel(label);
   return c;
 }
 
 ArgCursor* On(ArgCursor* c) {
   int32_t n = -1;
-  VMgetInt(c, &n);
+  c = VMgetArgs(c, &n);
   const int32_t labels = static_cast<int8_t>(c->count) - static_cast<int8_t>(c->next);
   if (n < 0 || n >= labels) return c;
   for (int32_t k = 0; k < n; ++k) VMgetRaw(c, nullptr);
   char label[kLabelOperandSize] = "";
-  VMgetStr(c, label, sizeof label);
+  c = VMgetArgs(c, VMStrArg{label, sizeof label});
   JumpToLabel(label);
   return c;
 }
 
 ArgCursor* If2(ArgCursor* c) {
   int32_t i = -1, condition = 0;
-  VMgetInt(VMgetInt(c, &i), &condition);
+  c = VMgetArgs(c, &i, &condition);
   if (!condition) JumpForward(i, kBlockElse | kBlockEndIf, i + 1);
   return c;
 }
 
 ArgCursor* Else(ArgCursor* c) {
   int32_t i = -1;
-  VMgetInt(c, &i);
+  c = VMgetArgs(c, &i);
   JumpForward(i, kBlockEndIf, i + 1);
   return c;
 }
 
 ArgCursor* Switch(ArgCursor* c) {
   int32_t i = -1, value = 0;
-  VMgetInt(VMgetInt(c, &i), &value);
+  c = VMgetArgs(c, &i, &value);
   SwitchValue = value;
   JumpForward(i, kBlockCase | kBlockEndSwitch, i + 1);
   return c;
@@ -118,14 +118,14 @@ ArgCursor* Switch(ArgCursor* c) {
 
 ArgCursor* Case(ArgCursor* c) {
   int32_t i = -1, value = 0;
-  VMgetInt(VMgetInt(c, &i), &value);
+  c = VMgetArgs(c, &i, &value);
   if (value != SwitchValue) JumpForward(i, kBlockCase | kBlockEndSwitch, i + 1);
   return c;
 }
 
 ArgCursor* Continue(ArgCursor* c) {
   int32_t i = -1;
-  VMgetInt(c, &i);
+  c = VMgetArgs(c, &i);
   Blocks b = CurrentBlocks();
   if (i < 0 || i >= b.count) return c;
   const uint16_t level = b.At(i).level;
@@ -141,7 +141,7 @@ ArgCursor* Continue(ArgCursor* c) {
 
 ArgCursor* Break(ArgCursor* c) {
   int32_t i = -1;
-  VMgetInt(c, &i);
+  c = VMgetArgs(c, &i);
   // Record i itself is searched too: a Break right before its own EndIf or
   // EndSwitch must leave that block, not a later one on the same level.
   JumpForward(i, kBlockEndIf | kBlockEndSwitch, i);
@@ -151,7 +151,7 @@ ArgCursor* Break(ArgCursor* c) {
 ArgCursor* Loop(ArgCursor* c) {
   int32_t n = 0;
   char label[kLabelOperandSize] = "";
-  VMgetStr(VMgetInt(c, &n), label, sizeof label);
+  c = VMgetArgs(c, &n, VMStrArg{label, sizeof label});
   if (!CurChr) return c;
   if (n < 0) {
     CurChr->loopCount = 0;

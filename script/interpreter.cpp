@@ -152,6 +152,8 @@ ArgCursor* VMStatementEnd(ArgCursor* c) {
 
 int VMSeekGuard() { return (SkipWord & 0x2) && CurChr && CurChr == SeekChr; }
 
+int32_t* VMResultReg(int32_t n) { return VMSeekGuard() ? nullptr : RegSlot(n); }
+
 void VMFault(const char* text, const char* name) {
   VMReportFault(text, name);
   SysMessageBox(MainWnd, text, "QEX", 0 /* OK only */);
@@ -192,6 +194,7 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
       VMOpStack.count -= n;
       ArgCursor cursor{0, static_cast<uint8_t>(n), cmd.opcode, cmd.value};
       const ChrRec* self = CurChr;
+      if (rec.run == CmdEmptyRun) CmdCountUnhandled(cmd.opcode);
       rec.run(&cursor);
       // A task whose record the statement freed has nothing left to wait on:
       // going on would run it again and again inside this frame.

@@ -1,8 +1,9 @@
 // The interpreter: runs one task's compiled code from a position until a run
 // handler yields, ends the task or stops the machine. Run handlers read their
-// operands strictly in order with VMgetInt / VMgetStr / VMgetRaw (all reads
-// before any push: pushes overwrite the operands) and report through
-// registers, the operand stack and VMStatus.
+// operands strictly in order through the one reader, VMgetArgs (VMgetInts for
+// arrays; VMgetRaw for a cell as it stands), all reads before any push
+// (pushes overwrite the operands), and report through registers, the operand
+// stack and VMStatus.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,11 @@ inline ArgCursor* VMgetInts(ArgCursor* cursor, int32_t* v, int n) {
   for (int i = 0; i < n; ++i) cursor = VMgetInt(cursor, &v[i]);
   return cursor;
 }
+// One integer operand per element of the array, in order, presets kept.
+template <int N>
+ArgCursor* VMgetInts(ArgCursor* cursor, int32_t (&v)[N]) {
+  return VMgetInts(cursor, v, N);
+}
 ArgCursor* VMpushInt(ArgCursor* cursor, int32_t value);
 ArgCursor* VMpushRegRef(ArgCursor* cursor, int32_t n);
 ArgCursor* VMpushLocalRef(ArgCursor* cursor, int32_t n);
@@ -75,6 +81,9 @@ void VMSetStringPool(const char* pool, uint32_t size);
 // 1 while a page is replayed in seek mode and the running task is the seeking
 // one: handlers with the guard return right after reading their operands.
 int VMSeekGuard();
+// The register a handler with the seek guard reports into: null while the
+// guard holds or for a number outside 0-4999.
+int32_t* VMResultReg(int32_t n);
 
 // Code position of a label in a loaded script (null label: the first label,
 // or the code start); 0 when missing ("Label label not found.\n" with report).

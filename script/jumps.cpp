@@ -75,12 +75,12 @@ void CallStackOver() {
 // Reads the operands after the base and copies them into base, base + 1, ...
 ArgCursor* CopyArguments(ArgCursor* c) {
   int32_t base = kCallSubBase;
-  VMgetInt(c, &base);
+  c = VMgetArgs(c, &base);
   int32_t values[256];
   int count = 0;
   while (static_cast<int8_t>(c->next) < static_cast<int8_t>(c->count) && count < 256) {
     int32_t v = 0;
-    VMgetInt(c, &v);
+    c = VMgetArgs(c, &v);
     values[count++] = v;
   }
   for (int i = 0; i < count; ++i) {
@@ -149,7 +149,7 @@ VMPos TaskCallExt(int task, const char* file, const char* label) {
 
 ArgCursor* Connect(ArgCursor* c) {
   char file[kFileOperandSize] = "";
-  VMgetStr(c, file, sizeof file);
+  c = VMgetArgs(c, VMStrArg{file, sizeof file});
   char name[kFileOperandSize];
   CopyCut(name, kFileOperandSize - 4, file);
   PathFixSep(name);
@@ -174,7 +174,7 @@ ArgCursor* Connect(ArgCursor* c) {
 
 ArgCursor* Jump(ArgCursor* c) {
   char label[kLabelOperandSize] = "";
-  VMgetStr(c, label, sizeof label);
+  c = VMgetArgs(c, VMStrArg{label, sizeof label});
   VMPos pos = LabelFind(CurScriptId, label, 1);
   if (pos) Enter(CurScriptId, pos);
   return c;
@@ -182,22 +182,21 @@ ArgCursor* Jump(ArgCursor* c) {
 
 ArgCursor* ExtJump(ArgCursor* c) {
   char file[kFileOperandSize] = "", label[kLabelOperandSize] = "";
-  VMgetStr(VMgetStr(c, file, sizeof file), label, sizeof label);
+  c = VMgetArgs(c, VMStrArg{file, sizeof file}, VMStrArg{label, sizeof label});
   if (TaskSetLabel(CurTask, file, label)) VMStatus |= kVMJump;
   return c;
 }
 
 ArgCursor* ForceJump(ArgCursor* c) {
   int32_t mode = -1, event = -1;
-  VMgetInt(VMgetInt(c, &mode), &event);
+  c = VMgetArgs(c, &mode, &event);
   int32_t task = 0;
   char file[kFileOperandSize] = "", label[kLabelOperandSize] = "";
   int32_t mask = 0;
   int32_t more[9] = {};
   if (mode == 1) {
-    VMgetStr(VMgetStr(VMgetInt(c, &task), file, sizeof file), label, sizeof label);
-    VMgetInt(c, &mask);
-    for (int32_t& v : more) VMgetInt(c, &v);
+    c = VMgetArgs(c, &task, VMStrArg{file, sizeof file}, VMStrArg{label, sizeof label}, &mask);
+    c = VMgetInts(c, more);
   }
   if (event < 0 || event >= kForceJumpCount) return c;
   ForceJumpEvent& e = ForceJumpEvt[event];
@@ -217,7 +216,7 @@ ArgCursor* ForceJump(ArgCursor* c) {
 
 ArgCursor* Call(ArgCursor* c) {
   char label[kLabelOperandSize] = "";
-  VMgetStr(c, label, sizeof label);
+  c = VMgetArgs(c, VMStrArg{label, sizeof label});
   if (StackFull(RunningStack())) {
     CallStackOver();
     return c;
@@ -246,7 +245,7 @@ void ExtCallTo(const char* file, const char* label) {
 
 ArgCursor* ExtCall(ArgCursor* c) {
   char file[kFileOperandSize] = "", label[kLabelOperandSize] = "";
-  VMgetStr(VMgetStr(c, file, sizeof file), label, sizeof label);
+  c = VMgetArgs(c, VMStrArg{file, sizeof file}, VMStrArg{label, sizeof label});
   if (StackFull(RunningStack())) {
     CallStackOver();
     return c;
@@ -281,7 +280,7 @@ ArgCursor* ClrRet(ArgCursor* c) {
 ArgCursor* GetLabel(ArgCursor* c) {
   char label[kLabelOperandSize] = "";
   int32_t nameReg = -1, posReg = -1;
-  VMgetInt(VMgetInt(VMgetStr(c, label, sizeof label), &nameReg), &posReg);
+  c = VMgetArgs(c, VMStrArg{label, sizeof label}, &nameReg, &posReg);
   VMPos pos = LabelFind(CurScriptId, label, 0);
   if (pos) {
     if (nameReg >= 0) StoreStringReg(nameReg, LoadedName(CurScriptId));
@@ -295,7 +294,7 @@ ArgCursor* GetLabel(ArgCursor* c) {
 ArgCursor* GetExtLabel(ArgCursor* c) {
   char file[kFileOperandSize] = "", label[kLabelOperandSize] = "";
   int32_t posReg = -1;
-  VMgetInt(VMgetStr(VMgetStr(c, file, sizeof file), label, sizeof label), &posReg);
+  c = VMgetArgs(c, VMStrArg{file, sizeof file}, VMStrArg{label, sizeof label}, &posReg);
   char name[kFileOperandSize];
   ScriptFileName(name, file);
   VMPos pos = ExtLabelFind(nullptr, name, label, 0);
@@ -305,7 +304,7 @@ ArgCursor* GetExtLabel(ArgCursor* c) {
 
 ArgCursor* CallSub(ArgCursor* c) {
   char label[kLabelOperandSize] = "";
-  CopyArguments(VMgetStr(c, label, sizeof label));
+  CopyArguments(VMgetArgs(c, VMStrArg{label, sizeof label}));
   if (StackFull(RunningStack())) {
     DebugPrintf(-1, 0, "CallSub stack overflow in [%s].\n", CurScriptName);
     return c;
@@ -319,7 +318,7 @@ ArgCursor* CallSub(ArgCursor* c) {
 
 ArgCursor* ExtCallSub(ArgCursor* c) {
   char file[kFileOperandSize] = "", label[kLabelOperandSize] = "";
-  CopyArguments(VMgetStr(VMgetStr(c, file, sizeof file), label, sizeof label));
+  CopyArguments(VMgetArgs(c, VMStrArg{file, sizeof file}, VMStrArg{label, sizeof label}));
   if (StackFull(RunningStack())) {
     DebugPrintf(-1, 0, "ExtCallSub stack overflow in [%s].\n", CurScriptName);
     return c;
@@ -330,7 +329,7 @@ ArgCursor* ExtCallSub(ArgCursor* c) {
 
 ArgCursor* CallPop(ArgCursor* c) {
   int32_t count = 1, depthReg = -1, nameReg = -1, offsetReg = -1;
-  VMgetInt(VMgetInt(VMgetInt(VMgetInt(c, &count), &depthReg), &nameReg), &offsetReg);
+  c = VMgetArgs(c, &count, &depthReg, &nameReg, &offsetReg);
   const int stack = RunningStack();
   int64_t depth = CallStackDepth[stack];
   int64_t index = 0;
@@ -356,7 +355,7 @@ ArgCursor* CallPop(ArgCursor* c) {
 ArgCursor* CallPush(ArgCursor* c) {
   char file[kFileOperandSize] = "";
   int32_t offset = 0;
-  VMgetInt(VMgetStr(c, file, sizeof file), &offset);
+  c = VMgetArgs(c, VMStrArg{file, sizeof file}, &offset);
   char name[kFileOperandSize];
   ScriptFileName(name, file);
   int id = ScrLoad(name);

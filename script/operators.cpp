@@ -114,14 +114,13 @@ namespace {
 
 ArgCursor* Unary(ArgCursor* c, int32_t (*f)(int32_t)) {
   int32_t a = 0;
-  VMgetInt(c, &a);
+  c = VMgetArgs(c, &a);
   return VMpushInt(c, f(a));
 }
 
 ArgCursor* Binary(ArgCursor* c, int32_t (*f)(int32_t, int32_t)) {
   int32_t a = 0, b = 0;
-  VMgetInt(c, &a);
-  VMgetInt(c, &b);
+  c = VMgetArgs(c, &a, &b);
   return VMpushInt(c, f(a, b));
 }
 
@@ -140,13 +139,13 @@ ArgCursor* OpNeg(ArgCursor* c) { return Unary(c, IntNeg); }
 
 ArgCursor* OpLocalRef(ArgCursor* c) {
   int32_t n = 0;
-  VMgetInt(c, &n);
+  c = VMgetArgs(c, &n);
   return VMpushLocalRef(c, n);
 }
 
 ArgCursor* OpRegRef(ArgCursor* c) {
   int32_t n = 0;
-  VMgetInt(c, &n);
+  c = VMgetArgs(c, &n);
   return VMpushRegRef(c, n);
 }
 
@@ -177,7 +176,7 @@ ArgCursor* OpAssign(ArgCursor* c) {
   VMInsn target{};
   int32_t b = 0;
   VMgetRaw(c, &target);
-  VMgetInt(c, &b);
+  c = VMgetArgs(c, &b);
   int32_t* slot = nullptr;
   switch (target.opcode) {
     case kOperandReg:
@@ -200,22 +199,19 @@ ArgCursor* FnMouseBR(ArgCursor* c) { return VMpushInt(c, InputHeld[kInputCodeMou
 
 ArgCursor* FnRandom(ArgCursor* c) {
   int32_t n = 0;
-  VMgetInt(c, &n);
+  c = VMgetArgs(c, &n);
   return VMpushInt(c, int32_t(RndNext(uint32_t(n))));
 }
 
 ArgCursor* FnRandom2(ArgCursor* c) {
   int32_t n = 0;
-  VMgetInt(c, &n);
+  c = VMgetArgs(c, &n);
   return VMpushInt(c, int32_t(MtRand(uint32_t(n))));
 }
 
 ArgCursor* FnAINBOX(ArgCursor* c) {
   int32_t x = 0, y = 0, w = 0, h = 0;
-  VMgetInt(c, &x);
-  VMgetInt(c, &y);
-  VMgetInt(c, &w);
-  VMgetInt(c, &h);
+  c = VMgetArgs(c, &x, &y, &w, &h);
   // x + w in 64 bits: a box reaching past 2^31 holds everything to its right.
   int64_t cx = CursorPos.x, cy = CursorPos.y;
   bool in = x <= cx && cx < int64_t(x) + w && y <= cy && cy < int64_t(y) + h;

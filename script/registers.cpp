@@ -390,10 +390,10 @@ bool IsNumberKind(uint16_t kind) {
 
 ArgCursor* RegSet(ArgCursor* c) {
   int32_t first = 0;
-  VMgetInt(c, &first);
+  c = VMgetArgs(c, &first);
   int32_t values[128];
   int count = 0;
-  while (RemainingOperands(c) > 0 && count < 128) VMgetInt(c, &values[count++]);
+  while (RemainingOperands(c) > 0 && count < 128) c = VMgetArgs(c, &values[count++]);
   RegSetValues(first, values, count);
   return c;
 }
@@ -401,22 +401,14 @@ ArgCursor* RegSet(ArgCursor* c) {
 ArgCursor* RegSetStr(ArgCursor* c) {
   int32_t r = 0, count = 0;
   char text[1024] = {};
-  VMgetInt(c, &r);
-  VMgetInt(c, &count);
-  VMgetStr(c, text, sizeof text);
+  c = VMgetArgs(c, &r, &count, VMStrArg{text, sizeof text});
   RegStrStore(r, count, text, sizeof text);
   return c;
 }
 
 ArgCursor* RegSetNum(ArgCursor* c) {
   int32_t r = 0, count = 0, fullWidth = 0, width = 0, radix = 10, isSigned = 0, value = 0;
-  VMgetInt(c, &r);
-  VMgetInt(c, &count);
-  VMgetInt(c, &fullWidth);
-  VMgetInt(c, &width);
-  VMgetInt(c, &radix);
-  VMgetInt(c, &isSigned);
-  VMgetInt(c, &value);
+  c = VMgetArgs(c, &r, &count, &fullWidth, &width, &radix, &isSigned, &value);
   char text[kRegNumTextSize];
   RegNumFormat(text, fullWidth, width, radix, isSigned, value);
   RegStrStore(r, count, text, sizeof text);
@@ -428,9 +420,7 @@ ArgCursor* RegPrintf(ArgCursor* c) {
   static char format[1024];
   static char texts[16][1024];
   std::memset(format, 0, sizeof format);
-  VMgetInt(c, &r);
-  VMgetInt(c, &count);
-  VMgetStr(c, format, sizeof format);
+  c = VMgetArgs(c, &r, &count, VMStrArg{format, sizeof format});
   RegPrintfArg args[16] = {};
   int n = 0;
   while (n < 16 && RemainingOperands(c) > 0) {
@@ -460,54 +450,42 @@ ArgCursor* RegPrintf(ArgCursor* c) {
 
 ArgCursor* RegCopy(ArgCursor* c) {
   int32_t d = 0, s = 0, n = 0;
-  VMgetInt(c, &d);
-  VMgetInt(c, &s);
-  VMgetInt(c, &n);
+  c = VMgetArgs(c, &d, &s, &n);
   RegCopyRange(d, s, n);
   return c;
 }
 
 ArgCursor* RegFill(ArgCursor* c) {
   int32_t d = 0, n = 0, value = 0;
-  VMgetInt(c, &d);
-  VMgetInt(c, &n);
-  VMgetInt(c, &value);
+  c = VMgetArgs(c, &d, &n, &value);
   RegFillRange(d, n, value);
   return c;
 }
 
 ArgCursor* RegStrLen(ArgCursor* c) {
   int32_t r = -1, s = -1;
-  VMgetInt(c, &r);
-  VMgetInt(c, &s);
+  c = VMgetArgs(c, &r, &s);
   RegStrLenInto(r, s);
   return c;
 }
 
 ArgCursor* RegStrCut(ArgCursor* c) {
   int32_t d = 0, count = 0, s = 0, mode = 0, start = 0, length = 0;
-  VMgetInt(c, &d);
-  VMgetInt(c, &count);
-  VMgetInt(c, &s);
-  VMgetInt(c, &mode);
-  VMgetInt(c, &start);
-  VMgetInt(c, &length);
+  c = VMgetArgs(c, &d, &count, &s, &mode, &start, &length);
   RegStrCutInto(d, count, s, mode, start, length);
   return c;
 }
 
 ArgCursor* RegStrEsc(ArgCursor* c) {
   int32_t r = -1;
-  VMgetInt(c, &r);
+  c = VMgetArgs(c, &r);
   RegStrEscapeIn(r);
   return c;
 }
 
 ArgCursor* RegSetPath(ArgCursor* c) {
   int32_t r = 0, count = 0, code = 0;
-  VMgetInt(c, &r);
-  VMgetInt(c, &count);
-  VMgetInt(c, &code);
+  c = VMgetArgs(c, &r, &count, &code);
   const uint32_t word = uint32_t(code);
   const SysPath* path;
   switch (word & 0x7FFFFF00u) {
@@ -562,9 +540,7 @@ int RegDataLoad(uint8_t* dest, int32_t count, const char* name, int32_t offset, 
 ArgCursor* RegLoad(ArgCursor* c) {
   int32_t r = 0, count = 0;
   char name[260] = {};
-  VMgetInt(c, &r);
-  VMgetInt(c, &count);
-  VMgetStr(c, name, sizeof name);
+  c = VMgetArgs(c, &r, &count, VMStrArg{name, sizeof name});
   if (!InFile(r)) return c;
   // A count of 0 or less loads the whole file, as far as the register file goes.
   int64_t bytes = int64_t(count) * 4;
@@ -591,9 +567,7 @@ int32_t* CalcSlot(int kind, int32_t n) {
 
 ArgCursor* RegCalc(ArgCursor* c) {
   int32_t d = 0, s = 0, mode = 0;
-  VMgetInt(c, &d);
-  VMgetInt(c, &s);
-  VMgetInt(c, &mode);
+  c = VMgetArgs(c, &d, &s, &mode);
   const int op = mode & 0xFF;
   const int srcKind = (mode >> 16) & 0xF, destKind = (mode >> 24) & 0xF;
   const int srcFloat = (mode >> 20) & 1, destFloat = (mode >> 28) & 1;

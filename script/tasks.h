@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/interpreter.h"
 #include "script/script_image.h"
 
 constexpr int kChrCount = 1501;  // 0-1499 characters, 1500 the main task
@@ -75,6 +76,9 @@ extern ChrRec* ChrTable[kChrCount];  // null = no record
 // The guarded character lookup of the run handlers: a drawable character's
 // record (0-1499), or null for a number outside the table or a free record.
 inline ChrRec* ChrSprite(int32_t chr) { return chr >= 0 && chr < kChrMain ? ChrTable[chr] : nullptr; }
+// The same for a handler with the seek guard: also null while a page is
+// replayed in seek mode and the running task is the seeking one.
+inline ChrRec* ChrSpriteUnlessSeeking(int32_t chr) { return VMSeekGuard() ? nullptr : ChrSprite(chr); }
 
 extern int32_t RunList[kRunListMax];  // character numbers, in start order
 extern int32_t RunListCount;

@@ -48,10 +48,10 @@ void WaitFrames(int32_t n) {
 
 ArgCursor* ReserveJump(ArgCursor* c) {
   int32_t kind = -1, task = -1;
-  VMgetInt(VMgetInt(c, &kind), &task);
+  c = VMgetArgs(c, &kind, &task);
   // Read one byte more than each field holds, so that a name that does not fit shows.
   char file[kReserveFileSize + 1] = "", label[kReserveLabelSize + 1] = "";
-  if (kind == 1 || kind == 2) VMgetStr(VMgetStr(c, file, sizeof file), label, sizeof label);
+  if (kind == 1 || kind == 2) c = VMgetArgs(c, VMStrArg{file, sizeof file}, VMStrArg{label, sizeof label});
 
   if (kind == 0) {
     if (task == -2) {
@@ -94,7 +94,7 @@ ArgCursor* ReserveJump(ArgCursor* c) {
 
 ArgCursor* Wait(ArgCursor* c) {
   int32_t n = 0;
-  VMgetInt(c, &n);
+  c = VMgetArgs(c, &n);
   if (VMSeekGuard()) return c;
   WaitFrames(n);
   return c;
@@ -102,7 +102,7 @@ ArgCursor* Wait(ArgCursor* c) {
 
 ArgCursor* WaitR(ArgCursor* c) {
   int32_t n = 0;
-  VMgetInt(c, &n);
+  c = VMgetArgs(c, &n);
   if (VMSeekGuard()) return c;
   if (ReserveJumpRec* r = ReservationOf(static_cast<uint32_t>(CurTask))) {
     char file[kReserveFileSize], label[kReserveLabelSize];
@@ -133,7 +133,7 @@ ArgCursor* SkipReset(ArgCursor* c) {
 ArgCursor* FileExist(ArgCursor* c) {
   int32_t r = -1, mode = 0;
   char kind[64] = "", name[kFileNameMax] = "";
-  VMgetStr(VMgetStr(VMgetInt(VMgetInt(c, &r), &mode), kind, sizeof kind), name, sizeof name);
+  c = VMgetArgs(c, &r, &mode, VMStrArg{kind, sizeof kind}, VMStrArg{name, sizeof name});
   if (VMSeekGuard()) return c;
   if (r < 0 || r >= kRegCount) return c;
   char path[kFileNameMax];
@@ -156,7 +156,7 @@ ArgCursor* DebugT(ArgCursor* c) {
     std::atexit(DebugTPeriodEnd);
   }
   int32_t r = -1;
-  VMgetInt(c, &r);
+  c = VMgetArgs(c, &r);
   if (VMSeekGuard()) return c;
   if (r < 0 || r >= kRegCount) return c;
   double ms = TimerElapsed(&StopwatchTimer, 0.001);

@@ -1,7 +1,9 @@
 // Whole-engine runs for the tests: a game folder under the temp folder,
-// qex-headless run over it, and the register dump it leaves behind.
+// qex-headless run over it, and the register dump it leaves behind; and the
+// base fixture of the whole-engine tests, HeadlessTest.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -99,5 +101,47 @@ inline std::vector<int32_t> RunForRegsWithin(const fs::path& game, int frames, i
   std::system(command.c_str());
   return ReadRegs(game);
 }
+
+// The base of the whole-engine fixtures: skips the test when qex-headless is
+// not built, keeps the test's game folder and its last register dump, and
+// removes the folder at the end unless the test failed (so that it can be
+// looked at). A fixture's own SetUp calls this one first and returns when
+// IsSkipped().
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kHeadless)) GTEST_SKIP() << "no qex-headless";
+  }
+  void TearDown() override {
+    if (!HasFailure()) RemoveGame();
+  }
+
+  // A new empty game folder, MakeGame(prefix, tag); the test's last one goes.
+  const fs::path& NewGame(const std::string& prefix, const std::string& tag = "") {
+    RemoveGame();
+    game_ = MakeGame(prefix, tag);
+    return game_;
+  }
+  // The same with a script source as the start script.
+  const fs::path& NewGame(const std::string& prefix, const std::string& tag, const fs::path& startScript) {
+    NewGame(prefix, tag);
+    AddStartScript(game_, startScript);
+    return game_;
+  }
+  // Runs the game `frames` logic frames (Run); false when no whole register
+  // dump came out. The registers are in regs_, the output in game_/out.txt.
+  bool RunGame(int frames, const std::string& options = "") {
+    regs_ = RunForRegs(game_, frames, options);
+    return !regs_.empty();
+  }
+  std::string Output() const { return ReadText(game_ / "out.txt"); }
+  void RemoveGame() {
+    if (!game_.empty()) fs::remove_all(game_);
+    game_.clear();
+  }
+
+  fs::path game_;
+  std::vector<int32_t> regs_;
+};
 
 }  // namespace headless

@@ -1,5 +1,6 @@
 #include "text/fonts.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -340,18 +341,12 @@ namespace {
 
 int Remaining(const ArgCursor* c) { return static_cast<int>(c->count) - static_cast<int>(static_cast<int8_t>(c->next)); }
 
-int32_t Int(ArgCursor* c, int32_t def) {
-  int32_t v = def;
-  VMgetInt(c, &v);
-  return v;
-}
-
 void SetNames(char (*list)[kFontNameLen], ArgCursor* c) {
   char names[kFontListLen][kFontNameLen] = {};
   const int n = Remaining(c);
   for (int i = 0; i < n; ++i) {
     char buf[kFontNameLen] = {};
-    VMgetStr(c, buf, sizeof buf);
+    c = VMgetArgs(c, VMStrArg{buf, sizeof buf});
     if (i < kFontListLen) std::memcpy(names[i], buf, sizeof buf);
   }
   if (VMSeekGuard()) return;
@@ -368,8 +363,8 @@ void SetNames(char (*list)[kFontNameLen], ArgCursor* c) {
 }  // namespace
 
 ArgCursor* FontCtrlRun(ArgCursor* c) {
-  Int(c, 0);
-  const int32_t sub = Int(c, -1);
+  int32_t unused = 0, sub = -1;
+  c = VMgetArgs(c, &unused, &sub);
   switch (sub) {
     case 0:
       if (!VMSeekGuard()) FontBuildAll();
@@ -378,48 +373,54 @@ ArgCursor* FontCtrlRun(ArgCursor* c) {
       if (!VMSeekGuard()) ResetFamilies();
       break;
     case 0x111: {
-      const int32_t f = Int(c, -1), en = Int(c, 0);
+      int32_t f = -1, en = 0;
+      c = VMgetArgs(c, &f, &en);
       if (!VMSeekGuard() && ValidFamily(f)) FontFamily[f].enabled = en;
       break;
     }
     case 0x112:
     case 0x113: {
-      const int32_t f = Int(c, -1);
+      int32_t f = -1;
+      c = VMgetArgs(c, &f);
       if (ValidFamily(f))
         SetNames(sub == 0x112 ? FontFamily[f].preferred : FontFamily[f].excluded, c);
       break;
     }
     case 0x114: {
-      const int32_t f = Int(c, -1), flags = Int(c, 0);
+      int32_t f = -1, flags = 0;
+      c = VMgetArgs(c, &f, &flags);
       if (!VMSeekGuard() && ValidFamily(f)) FontFamily[f].flags = static_cast<uint32_t>(flags);
       break;
     }
     case 0x115: {
-      const int32_t f = Int(c, -1);
-      int32_t v[kFontListLen];
-      for (int32_t& e : v) e = Int(c, -1);
+      int32_t f = -1, v[kFontListLen];
+      std::fill_n(v, kFontListLen, -1);
+      c = VMgetArgs(c, &f);
+      c = VMgetInts(c, v);
       if (!VMSeekGuard() && ValidFamily(f)) std::memcpy(FontFamily[f].fallback, v, sizeof v);
       break;
     }
     case 0x121: {
-      const int32_t s = Int(c, -1);
+      int32_t s = -1;
       FontSizeRec r{};
-      r.height = Int(c, 0);
-      r.width = Int(c, 0);
-      for (int32_t& w : r.weight) w = Int(c, 0);
+      c = VMgetArgs(c, &s, &r.height, &r.width);
+      c = VMgetInts(c, r.weight);
       if (!VMSeekGuard() && ValidSize(s)) FontSizeTbl[s] = r;
       break;
     }
     case 0x131: {
-      const int32_t n = Int(c, -1), f = Int(c, -1), s = Int(c, -1);
+      int32_t n = -1, f = -1, s = -1;
+      c = VMgetArgs(c, &n, &f, &s);
       if (!VMSeekGuard() && n >= 0 && n < kFontNumbers) FontNumTbl[n] = {f, s};
       break;
     }
     case 0x132: {
-      const int32_t first = Int(c, 0), count = Int(c, 0);
+      int32_t first = 0, count = 0;
+      c = VMgetArgs(c, &first, &count);
       std::vector<FontNumEntry> pairs;
       for (int32_t i = 0; i < count && Remaining(c) > 0; ++i) {
-        const int32_t f = Int(c, -1), s = Int(c, -1);
+        int32_t f = -1, s = -1;
+        c = VMgetArgs(c, &f, &s);
         pairs.push_back({f, s});
       }
       if (VMSeekGuard()) break;
@@ -431,8 +432,8 @@ ArgCursor* FontCtrlRun(ArgCursor* c) {
       break;
     }
     case 0x133: {
-      int32_t a[10];
-      for (int32_t& e : a) e = Int(c, 0);
+      int32_t a[10] = {};
+      c = VMgetInts(c, a);
       if (VMSeekGuard()) break;
       const int32_t first = a[0], count = a[1], a0 = a[2], da = a[3], ma = a[4], ra = a[5], b0 = a[6], db = a[7],
                     mb = a[8], rb = a[9];
@@ -446,9 +447,9 @@ ArgCursor* FontCtrlRun(ArgCursor* c) {
       break;
     }
     case 0x200: {
-      const int32_t slot = Int(c, 0);
+      int32_t slot = 0;
       char name[260] = {};
-      VMgetStr(c, name, sizeof name);
+      c = VMgetArgs(c, &slot, VMStrArg{name, sizeof name});
       if (VMSeekGuard()) break;
       GlyphSurfFree();
       GlyphSurfSlot = slot;
@@ -458,18 +459,17 @@ ArgCursor* FontCtrlRun(ArgCursor* c) {
       break;
     }
     case 0x210: {
-      const int32_t cell = Int(c, -1), shadow = Int(c, 0), dbl = Int(c, 0);
-      int32_t v[6];
-      for (int32_t& e : v) e = Int(c, 0);
+      int32_t cell = -1, shadow = 0, dbl = 0, v[6] = {};
+      c = VMgetArgs(c, &cell, &shadow, &dbl);
+      c = VMgetInts(c, v);
       if (!VMSeekGuard() && cell >= 0 && cell < kGlyphCells)
         GlyphCell[cell].variant[(dbl != 0) * 2 + (shadow != 0)] = {v[0], v[1], v[2], v[3], v[4], v[5]};
       break;
     }
     case 0x220: {
-      const int32_t g = Int(c, -1);
+      int32_t g = -1, flags = 0, adv = 0;
       char ch[260] = {};
-      VMgetStr(c, ch, sizeof ch);
-      const int32_t flags = Int(c, 0), adv = Int(c, 0);
+      c = VMgetArgs(c, &g, VMStrArg{ch, sizeof ch}, &flags, &adv);
       if (VMSeekGuard() || g < 0 || g >= kGlyphCount) break;
       GlyphRec& r = GlyphTbl[g];
       std::memset(r.character, 0, sizeof r.character);
@@ -479,7 +479,8 @@ ArgCursor* FontCtrlRun(ArgCursor* c) {
       break;
     }
     case 0x221: {
-      const int32_t g = Int(c, -1), s = Int(c, -1), f = Int(c, -1), cell = Int(c, -1);
+      int32_t g = -1, s = -1, f = -1, cell = -1;
+      c = VMgetArgs(c, &g, &s, &f, &cell);
       if (VMSeekGuard() || g < 0 || g >= kGlyphCount || !ValidSize(s)) break;
       const int16_t v = static_cast<int16_t>(cell >= 0 && cell < kGlyphCells ? cell : -1);
       if (ValidFamily(f))

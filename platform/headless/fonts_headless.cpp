@@ -1,53 +1,10 @@
-// The built-in box font and the CP932 conversions the font service shares.
-#include <iconv.h>
-
+// The built-in box font.
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "platform/fonts.h"
-#include "platform/shift_jis.h"
 
 namespace platform {
 namespace {
-
-// One descriptor per direction and thread: iconv keeps state.
-class Codec {
- public:
-  Codec(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Codec() {
-    if (ok()) iconv_close(cd_);
-  }
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  // Converts the whole input; stops at the first sequence that does not convert.
-  std::string Run(const char* in, size_t len, bool* clean = nullptr) {
-    std::string out;
-    if (clean) *clean = ok();
-    if (!ok()) return out;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char buf[256];
-    char* src = const_cast<char*>(in);
-    size_t left = len;
-    while (left > 0) {
-      char* dst = buf;
-      size_t room = sizeof buf;
-      size_t r = iconv(cd_, &src, &left, &dst, &room);
-      out.append(buf, static_cast<size_t>(dst - buf));
-      if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-        // Skip one byte of what would not convert and go on.
-        if (clean) *clean = false;
-        ++src;
-        --left;
-      }
-    }
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
-
-bool IsLead(uint8_t b) { return IsSjisLeadByte(b); }
 
 class BoxFont final : public Font {
  public:
@@ -101,38 +58,6 @@ std::string BoxFontService::Substitute(const std::string&, int mincho) {
   for (const FontFaceInfo& f : faces_)
     if ((f.pitchAndFamily & 0xF0) == want) return f.name;
   return faces_.empty() ? std::string() : faces_.front().name;
-}
-
-int Cp932CharLength(const uint8_t* text) {
-  if (!text || text[0] == 0) return 0;
-  return IsLead(text[0]) && text[1] != 0 ? 2 : 1;
-}
-
-uint32_t Cp932ToUnicode(const uint8_t* bytes, int len) {
-  if (!bytes || len < 1 || len > 2) return 0xFFFD;
-  thread_local Codec codec("UTF-32LE", "CP932");
-  bool clean = false;
-  std::string u = codec.Run(reinterpret_cast<const char*>(bytes), static_cast<size_t>(len), &clean);
-  if (!clean || u.size() != 4) return 0xFFFD;
-  uint32_t cp = 0;
-  std::memcpy(&cp, u.data(), 4);
-  return cp;
-}
-
-std::string Utf8ToCp932(const std::string& text) {
-  thread_local Codec codec("CP932", "UTF-8");
-  return codec.Run(text.data(), text.size());
-}
-
-std::string Utf16ToCp932Char(const uint16_t* units, int count) {
-  if (!units || count < 1) return {};
-  const int n = (count >= 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF) ? 2 : 1;
-  thread_local Codec codec("CP932", "UTF-16LE");
-  std::string out = codec.Run(reinterpret_cast<const char*>(units), static_cast<size_t>(n) * 2);
-  // At most one character.
-  const int len = Cp932CharLength(reinterpret_cast<const uint8_t*>(out.c_str()));
-  out.resize(static_cast<size_t>(len));
-  return out;
 }
 
 }  // namespace platform

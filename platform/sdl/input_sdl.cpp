@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/sdl/sdl_platform.h"
 
 namespace platform {
 namespace {
@@ -217,25 +218,19 @@ class SdlInput final : public InputSource {
   }
   void MousePosition(int32_t* x, int32_t* y) override {
     SDL_Window* w = Window();
-    SDL_Renderer* r = w ? SDL_GetRenderer(w) : nullptr;
     int gx = 0, gy = 0, wx = 0, wy = 0;
     // The global position also covers a pointer outside the window.
     SDL_GetGlobalMouseState(&gx, &gy);
     if (w) SDL_GetWindowPosition(w, &wx, &wy);
     int px = gx - wx, py = gy - wy;
     if (w && SDL_GetMouseFocus() == w) SDL_GetMouseState(&px, &py);
-    float lx = static_cast<float>(px), ly = static_cast<float>(py);
-    if (r) SDL_RenderWindowToLogical(r, px, py, &lx, &ly);
-    *x = static_cast<int32_t>(lx < 0 ? lx - 1 : lx);
-    *y = static_cast<int32_t>(ly < 0 ? ly - 1 : ly);
+    SdlWindowToLogical(w, px, py, x, y);
   }
   void MouseWarp(int32_t x, int32_t y) override {
     SDL_Window* w = Window();
     if (!w) return;
-    int wx = x, wy = y;
-    if (SDL_Renderer* r = SDL_GetRenderer(w)) {
-      SDL_RenderLogicalToWindow(r, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, &wx, &wy);
-    }
+    int wx = 0, wy = 0;
+    SdlLogicalToWindow(w, x, y, &wx, &wy);
     SDL_WarpMouseInWindow(w, wx, wy);
   }
 

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace platform {
@@ -22,5 +23,13 @@ Audio* SdlAudioDevice();  // the sound card, pulled on SDL's audio thread
 
 SDL_Window* SdlMainWindow();      // nullptr while no window exists
 void AddSdlEventHandler(std::function<void(const SDL_Event&)> handler);
+
+// The one mapping between the logical page and the window's pixels, through
+// the renderer's scale and letterbox (one to one while the window has no
+// renderer), for the window's cursor warps and the input source's pointer.
+// A logical position to the window pixel under the middle of its page pixel.
+void SdlLogicalToWindow(SDL_Window* window, int32_t x, int32_t y, int* windowX, int* windowY);
+// A window pixel to its logical position, which is negative left of or above the page.
+void SdlWindowToLogical(SDL_Window* window, int windowX, int windowY, int32_t* x, int32_t* y);
 
 }  // namespace platform

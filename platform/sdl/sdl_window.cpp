@@ -121,8 +121,8 @@ class SdlWindow final : public Window {
     if (!window_) return;
     if (FullScreen()) {
       // A logical position: through the renderer's scale and letterbox.
-      int wx = screenX, wy = screenY;
-      if (SDL_Renderer* r = SDL_GetRenderer(window_)) SDL_RenderLogicalToWindow(r, screenX + 0.5f, screenY + 0.5f, &wx, &wy);
+      int wx = 0, wy = 0;
+      SdlLogicalToWindow(window_, screenX, screenY, &wx, &wy);
       SDL_WarpMouseInWindow(window_, wx, wy);
     } else {
       SDL_WarpMouseGlobal(screenX, screenY);
@@ -277,6 +277,20 @@ void ShutdownSdlPlatform() {
 }
 
 SDL_Window* SdlMainWindow() { return sdl_window ? sdl_window->window_ : nullptr; }
+
+void SdlLogicalToWindow(SDL_Window* window, int32_t x, int32_t y, int* windowX, int* windowY) {
+  *windowX = x;
+  *windowY = y;
+  if (SDL_Renderer* r = window ? SDL_GetRenderer(window) : nullptr)
+    SDL_RenderLogicalToWindow(r, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, windowX, windowY);
+}
+
+void SdlWindowToLogical(SDL_Window* window, int windowX, int windowY, int32_t* x, int32_t* y) {
+  float lx = static_cast<float>(windowX), ly = static_cast<float>(windowY);
+  if (SDL_Renderer* r = window ? SDL_GetRenderer(window) : nullptr) SDL_RenderWindowToLogical(r, windowX, windowY, &lx, &ly);
+  *x = static_cast<int32_t>(lx < 0 ? lx - 1 : lx);
+  *y = static_cast<int32_t>(ly < 0 ? ly - 1 : ly);
+}
 void AddSdlEventHandler(std::function<void(const SDL_Event&)> handler) {
   event_handlers.push_back(std::move(handler));
 }

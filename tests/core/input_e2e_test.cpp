@@ -23,21 +23,19 @@ bool Bound(const char* name) {
   return n >= 0 && CmdTable[n].run != CmdEmptyRun;
 }
 
-// Runs the key script for 100 frames with Enter held from frame `press` for four frames.
-std::vector<int32_t> RunWithEnterAt(int press) {
-  const fs::path game = headless::MakeGame("qex_input_e2e", std::to_string(press));
-  headless::AddStartScript(game, kScripts / "input_keys.qvs");
-  std::ofstream(game / "input.txt") << press << " key 0x1C down\n" << press + 4 << " key 0x1C up\n";
-  std::vector<int32_t> r = headless::RunForRegs(game, 100, "--input " + (game / "input.txt").string());
-  fs::remove_all(game);
-  return r;
-}
-
-class InputEndToEnd : public ::testing::Test {
+class InputEndToEnd : public headless::HeadlessTest {
  protected:
   void SetUp() override {
-    if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
+    HeadlessTest::SetUp();
+    if (IsSkipped()) return;
     if (!Bound("Wait") || !Bound("Jump")) GTEST_SKIP() << "Wait and Jump are not built yet";
+  }
+  // Runs the key script for 100 frames with Enter held from frame `press` for four frames.
+  std::vector<int32_t> RunWithEnterAt(int press) {
+    NewGame("qex_input_e2e", std::to_string(press), kScripts / "input_keys.qvs");
+    std::ofstream(game_ / "input.txt") << press << " key 0x1C down\n" << press + 4 << " key 0x1C up\n";
+    RunGame(100, "--input " + (game_ / "input.txt").string());
+    return regs_;
   }
 };
 

@@ -16,23 +16,10 @@
 #include "saves/dialogs/dialogs.h"
 #include "saves/skip.h"
 #include "tests/headless_run.h"
+#include "tests/support/recording_message_box.h"
 #include "text/message_window.h"
 
 namespace {
-
-// Records every box and answers with a fixed answer.
-class RecordingBox final : public platform::MessageBox {
- public:
-  int32_t Show(const char* text, const char* caption, uint32_t type) override {
-    texts.push_back(text);
-    captions.push_back(caption);
-    types.push_back(type);
-    return answer;
-  }
-  int32_t answer = platform::IDOK;
-  std::vector<std::string> texts, captions;
-  std::vector<uint32_t> types;
-};
 
 class SysCmdTest : public EngineTest {
  protected:
@@ -84,7 +71,7 @@ class SysCmdTest : public EngineTest {
   std::string Native(const std::string& name) { return game_dir_ + "/" + name; }
 
   platform::HeadlessLauncher launcher;
-  RecordingBox box;
+  RecordingMessageBox box;
 };
 
 TEST_F(SysCmdTest, ShellExecStartsProgramsWithArgumentVectors) {

@@ -8,36 +8,12 @@
 
 #include "platform/file_system.h"
 #include "tests/files/file_test_support.h"
+#include "tests/support/refusing_file_system.h"
 
 namespace {
 
-// Records every name the file layer tries to open; finds nothing.
-class RecordingFileSystem final : public platform::FileSystem {
- public:
-  void SetBaseDir(const std::string&) override {}
-  std::string BaseDir() override { return "/game/"; }
-  int Open(const char* name, uint64_t*) override {
-    opened.emplace_back(name);
-    return -1;
-  }
-  int64_t Read(int, void*, size_t) override { return -1; }
-  bool Seek(int, uint64_t) override { return false; }
-  uint64_t SizeOf(int) override { return 0; }
-  void Close(int) override {}
-  bool Stat(const char*, platform::FileInfo*) override { return false; }
-  platform::WriteResult WriteReplace(const char*, const void*, size_t) override {
-    return platform::WriteResult::kCannotCreate;
-  }
-  bool MakeDirectory(const char*) override { return false; }
-  bool Remove(const char*) override { return false; }
-  bool MakeWritable(const char*) override { return false; }
-  int DriveKindOf(const char*) override { return 0; }
-  bool NativePath(const char*, std::string*) override { return false; }
-  std::vector<std::string> opened;
-};
-
 TEST(FileMakePathOrder, ProbesTheRowsOfTheKindInOrder) {
-  RecordingFileSystem fs;
+  RefusingFileSystem fs;
   platform::SetFileSystem(&fs);
   FpkUnmountAll();
   char out[260];
@@ -54,7 +30,7 @@ TEST(FileMakePathOrder, ProbesTheRowsOfTheKindInOrder) {
 }
 
 TEST(FileMakePathOrder, OwnExtensionIsReplacedByTheRows) {
-  RecordingFileSystem fs;
+  RefusingFileSystem fs;
   platform::SetFileSystem(&fs);
   char out[260];
   FileMakePath(out, 260, nullptr, "face01.png", "graph", 0x10100);

@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
 #include "tests/files/file_test_support.h"
+#include "tests/support/recording_message_box.h"
 
 namespace {
 
@@ -121,31 +122,18 @@ TEST_F(FileLayerTest, MissingAndBrokenFiles) {
   EXPECT_EQ(FileExistsA("Graph", 1, 0), 0) << "a folder is not a file";
 }
 
-// Records every box and answers with a fixed button.
-class RecordingBox final : public platform::MessageBox {
- public:
-  int32_t Show(const char* text, const char* caption, uint32_t type) override {
-    texts.emplace_back(text);
-    captions.emplace_back(caption);
-    types.push_back(type);
-    return answer;
-  }
-  int32_t answer = 2;
-  std::vector<std::string> texts, captions;
-  std::vector<uint32_t> types;
-};
-
 class FileLayerBoxTest : public FileLayerTest {
  protected:
   void SetUp() override {
     FileLayerTest::SetUp();
+    box_.answer = platform::IDCANCEL;
     platform::SetMessageBox(&box_);
   }
   void TearDown() override {
     platform::SetMessageBox(nullptr);
     FileLayerTest::TearDown();
   }
-  RecordingBox box_;
+  RecordingMessageBox box_;
 };
 
 TEST_F(FileLayerBoxTest, MissingFileShowsOneBoxPerRead) {

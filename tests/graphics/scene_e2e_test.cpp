@@ -28,27 +28,28 @@ struct SceneRun {
   }
 };
 
-SceneRun RunScene(const std::string& script, int frames, const std::string& input = "") {
-  SceneRun r;
-  const fs::path game = headless::MakeGame("qex_scene", script);
-  headless::AddStartScript(game, kScripts / script);
-  std::string options = "--page " + (game / "page.png").string();
-  if (!input.empty()) options += " --input " + (kScripts / input).string();
-  if (headless::Run(game, frames, options) != 0) return r;
-  r.regs = headless::ReadRegs(game);
-  if (r.regs.empty()) return r;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, (game / "page.png").c_str())) return r;
-  image.format = PNG_FORMAT_RGB;
-  if (image.width != 800 || image.height != 600) return r;
-  r.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, r.rgb.data(), 0, nullptr)) return r;
-  r.ran = true;
-  fs::remove_all(game);
-  return r;
-}
+class SceneEndToEnd : public headless::HeadlessTest {
+ protected:
+  SceneRun RunScene(const std::string& script, int frames, const std::string& input = "") {
+    SceneRun r;
+    const fs::path& game = NewGame("qex_scene", script, kScripts / script);
+    std::string options = "--page " + (game / "page.png").string();
+    if (!input.empty()) options += " --input " + (kScripts / input).string();
+    if (headless::Run(game, frames, options) != 0) return r;
+    r.regs = headless::ReadRegs(game);
+    if (r.regs.empty()) return r;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, (game / "page.png").c_str())) return r;
+    image.format = PNG_FORMAT_RGB;
+    if (image.width != 800 || image.height != 600) return r;
+    r.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, r.rgb.data(), 0, nullptr)) return r;
+    r.ran = true;
+    return r;
+  }
+};
 
 struct PixelCase {
   int x, y;
@@ -61,8 +62,7 @@ void ExpectPixels(const SceneRun& r, std::initializer_list<PixelCase> cases) {
     EXPECT_EQ(r.Px(c.x, c.y), c.rgb) << c.what << " at " << c.x << "," << c.y << std::hex << " got 0x" << r.Px(c.x, c.y);
 }
 
-TEST(SceneEndToEnd, ToneAlphaPositionShowAndPriority) {
-  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
+TEST_F(SceneEndToEnd, ToneAlphaPositionShowAndPriority) {
   const SceneRun r = RunScene("scene_compose.qvs", 90);
   ASSERT_TRUE(r.ran);
   ExpectPixels(r, {
@@ -91,8 +91,7 @@ TEST(SceneEndToEnd, ToneAlphaPositionShowAndPriority) {
   EXPECT_GT(r.regs[120], 5);
 }
 
-TEST(SceneEndToEnd, ClipRectanglesAndGroupShow) {
-  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
+TEST_F(SceneEndToEnd, ClipRectanglesAndGroupShow) {
   const SceneRun r = RunScene("scene_clip_group.qvs", 90);
   ASSERT_TRUE(r.ran);
   EXPECT_EQ(r.regs[100], 1);
@@ -107,8 +106,7 @@ TEST(SceneEndToEnd, ClipRectanglesAndGroupShow) {
                   });
 }
 
-TEST(SceneEndToEnd, HitTestsAtTheEdgeScaledAndKeyed) {
-  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
+TEST_F(SceneEndToEnd, HitTestsAtTheEdgeScaledAndKeyed) {
   const SceneRun r = RunScene("scene_hits.qvs", 12, "hits_input.txt");
   ASSERT_TRUE(r.ran);
   const int32_t want[][2] = {
@@ -125,8 +123,7 @@ TEST(SceneEndToEnd, HitTestsAtTheEdgeScaledAndKeyed) {
   for (const auto& w : want) EXPECT_EQ(r.regs[w[0]], w[1]) << "register " << w[0];
 }
 
-TEST(SceneEndToEnd, MirroredCharacterIsHit) {
-  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
+TEST_F(SceneEndToEnd, MirroredCharacterIsHit) {
   const SceneRun r = RunScene("scene_mirror_hits.qvs", 12, "mirror_hits_input.txt");
   ASSERT_TRUE(r.ran);
   EXPECT_EQ(r.regs[130], static_cast<int32_t>(0xFF112233u)) << "left source half, shown on the right";
@@ -134,8 +131,7 @@ TEST(SceneEndToEnd, MirroredCharacterIsHit) {
   EXPECT_EQ(r.regs[132], 0) << "right of the box";
 }
 
-TEST(SceneEndToEnd, MovingOverlayLeavesNoTrail) {
-  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
+TEST_F(SceneEndToEnd, MovingOverlayLeavesNoTrail) {
   const SceneRun r = RunScene("scene_overlay.qvs", 130);
   ASSERT_TRUE(r.ran);
   const int x = r.regs[306];

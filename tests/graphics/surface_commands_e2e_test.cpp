@@ -14,15 +14,15 @@ namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(QEX_SOURCE_DIR) / "tests" / "graphics";
 
-TEST(SurfaceCommandsEndToEnd, LoadsQueuesCellTablesAndCache) {
-  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
-  const fs::path game = headless::MakeGame("qex_surfaces_e2e");
+using SurfaceCommandsEndToEnd = headless::HeadlessTest;
+
+TEST_F(SurfaceCommandsEndToEnd, LoadsQueuesCellTablesAndCache) {
+  const fs::path& game = NewGame("qex_surfaces_e2e", "", kData / "scripts" / "surfaces.qvs");
   fs::create_directories(game / "Graph");
-  headless::AddStartScript(game, kData / "scripts" / "surfaces.qvs");
   fs::copy_file(kData / "data" / "pictures" / "rgba8.png", game / "Graph" / "rgba8.png");
   fs::copy_file(kData / "data" / "pictures" / "bmp24_w7.bmp", game / "Graph" / "bmp24_w7.bmp");
-  const std::vector<int32_t> reg = headless::RunForRegs(game, 50000);
-  ASSERT_EQ(reg.size(), 5000u);
+  ASSERT_TRUE(RunGame(50000));
+  const std::vector<int32_t>& reg = regs_;
   struct Want {
     int reg;
     int32_t value;
@@ -45,7 +45,6 @@ TEST(SurfaceCommandsEndToEnd, LoadsQueuesCellTablesAndCache) {
   };
   for (const Want& w : wants) EXPECT_EQ(reg[w.reg], w.value) << w.what << " (register " << w.reg << ")";
   EXPECT_GE(reg[116], 1);
-  fs::remove_all(game);
 }
 
 }  // namespace

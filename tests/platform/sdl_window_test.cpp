@@ -152,4 +152,51 @@ TEST_F(SdlWindowTest, AltEnterSwitchesTheRealWindowAndBack) {
   AppReset();
 }
 
+// The one mapping of the window and the input source: the renderer's scale
+// and letterbox both ways, one to one while a window has no renderer.
+TEST_F(SdlWindowTest, LogicalAndWindowPositionsMapThroughScaleAndLetterbox) {
+  struct Case {
+    int windowW, windowH;
+    int32_t x, y;      // logical
+    int wx, wy;        // the window pixel under it
+  } cases[] = {
+      {1600, 1200, 100, 50, 201, 101},  // twice the size
+      {1000, 600, 0, 0, 100, 0},        // bars of 100 pixels left and right
+      {1000, 600, 799, 599, 899, 599},
+  };
+  for (const Case& c : cases) {
+    SDL_Window* w = SDL_CreateWindow("map", 0, 0, c.windowW, c.windowH, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(w, nullptr) << SDL_GetError();
+    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(r, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_RenderSetLogicalSize(r, 800, 600), 0);
+    int wx = -1, wy = -1;
+    platform::SdlLogicalToWindow(w, c.x, c.y, &wx, &wy);
+    EXPECT_EQ(wx, c.wx) << c.windowW << "x" << c.windowH;
+    EXPECT_EQ(wy, c.wy) << c.windowW << "x" << c.windowH;
+    int32_t x = -1, y = -1;
+    platform::SdlWindowToLogical(w, c.wx, c.wy, &x, &y);
+    EXPECT_EQ(x, c.x) << c.windowW << "x" << c.windowH;
+    EXPECT_EQ(y, c.y) << c.windowW << "x" << c.windowH;
+    // Left of the page, in a bar, is left of logical 0.
+    if (c.windowW * 600 > c.windowH * 800) {
+      platform::SdlWindowToLogical(w, 0, c.wy, &x, &y);
+      EXPECT_LT(x, 0);
+    }
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(w);
+  }
+  SDL_Window* bare = SDL_CreateWindow("bare", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(bare, nullptr);
+  int wx = 0, wy = 0;
+  platform::SdlLogicalToWindow(bare, 5, 7, &wx, &wy);
+  EXPECT_EQ(wx, 5);
+  EXPECT_EQ(wy, 7);
+  int32_t x = 0, y = 0;
+  platform::SdlWindowToLogical(bare, 5, 7, &x, &y);
+  EXPECT_EQ(x, 5);
+  EXPECT_EQ(y, 7);
+  SDL_DestroyWindow(bare);
+}
+
 }  // namespace

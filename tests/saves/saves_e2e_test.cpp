@@ -20,11 +20,12 @@ namespace fs = std::filesystem;
 
 const fs::path kScripts = fs::path(QEX_SOURCE_DIR) / "tests" / "saves" / "scripts";
 
-class SavesRun : public ::testing::Test {
+class SavesRun : public headless::HeadlessTest {
  protected:
   void SetUp() override {
-    if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
-    game_ = headless::MakeGame("qex_saves_e2e", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    HeadlessTest::SetUp();
+    if (IsSkipped()) return;
+    NewGame("qex_saves_e2e", ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(game_ / "Script");
     // The engine's own key, so the files read here as the program reads them.
     ScrambleReset();
@@ -37,20 +38,17 @@ class SavesRun : public ::testing::Test {
     FileSetBaseDir("");
     IGblReset();
     ScrambleReset();
-    if (!game_.empty()) fs::remove_all(game_);
+    HeadlessTest::TearDown();
   }
   bool Run(const std::string& script) {
     headless::AddStartScript(game_, kScripts / script);
-    regs_ = headless::RunForRegs(game_, 4);
-    return !regs_.empty();
+    return RunGame(4);
   }
   static std::vector<uint8_t> Read(const fs::path& path) { return headless::ReadBytes(path); }
   void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 std::streamsize(bytes.size()));
   }
-  fs::path game_;
-  std::vector<int32_t> regs_;
 };
 
 TEST_F(SavesRun, GlobalsAndSlotsWrittenByAScript) {

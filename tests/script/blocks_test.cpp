@@ -153,7 +153,7 @@ TEST_F(Blocks, LoopCountsAndRestarts) {
   ExpectRegs({{140, 3}, {141, 6}, {6, 1}, {7, 1}, {142, 1}, {143, 1}});
   EXPECT_EQ(ChrTable[kChrMain]->loopTarget, 0);
   EXPECT_EQ(ChrTable[kChrMain]->loopCount, 0);
-  EXPECT_EQ(boxes.shown, std::vector<std::string>{"Label label not found.\n"});
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Label label not found.\n"});
 }
 
 TEST_F(Blocks, LoopOnALabelAtCodeOffsetZeroNeverRepeats) {
@@ -188,7 +188,7 @@ TEST_F(Blocks, OnChoosesByNumberAndFallsThroughOutOfRange) {
         "Wait 100\n");
   EXPECT_EQ(Frames(1), 0);
   ExpectRegs({{150, 1}, {151, 1}, {152, 0}, {153, 0}, {154, 1}, {155, 1}, {156, 1}, {157, 0}, {158, 1}});
-  EXPECT_EQ(boxes.shown, std::vector<std::string>{"Label label not found.\n"});
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Label label not found.\n"});
 }
 
 }  // namespace

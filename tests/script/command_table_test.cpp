@@ -96,4 +96,21 @@ TEST(CommandTable, BindingByNameAndOpcode) {
   EXPECT_EQ(CmdTableHash(), before);  // handlers are not part of the hash
 }
 
+TEST(CommandTable, UnhandledTallyCountsByRecordAndSkipsTheBlockMarkers) {
+  CmdTableReset();
+  const int debugS = CmdFind("DebugS");
+  CmdCountUnhandled(debugS);
+  CmdCountUnhandled(debugS);
+  CmdCountUnhandled(kOpEndIf);
+  CmdCountUnhandled(kOpEndSwitch);
+  CmdCountUnhandled(-1);
+  CmdCountUnhandled(kCmdCount);
+  EXPECT_EQ(CmdUnhandledRuns(debugS), 2u);
+  EXPECT_EQ(CmdUnhandledRuns(kOpEndIf), 0u);
+  EXPECT_EQ(CmdUnhandledRuns(kOpEndSwitch), 0u);
+  EXPECT_EQ(CmdUnhandledRuns(kCmdCount), 0u);
+  CmdTableReset();
+  EXPECT_EQ(CmdUnhandledRuns(debugS), 0u);
+}
+
 }  // namespace

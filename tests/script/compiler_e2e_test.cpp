@@ -21,20 +21,6 @@ struct RunResult {
   std::vector<int32_t> regs;
 };
 
-// Runs `script` as the start script of an otherwise empty game folder.
-RunResult RunScript(const fs::path& game, int frames) {
-  RunResult result;
-  result.regs = headless::RunForRegs(game, frames);
-  result.ran = !result.regs.empty();
-  return result;
-}
-
-fs::path MakeGame(const std::string& scriptName) {
-  const fs::path game = headless::MakeGame("qex_compiler_e2e", scriptName);
-  headless::AddStartScript(game, kScripts / scriptName);
-  return game;
-}
-
 struct RegExpect {
   int reg;
   int32_t value;
@@ -47,24 +33,34 @@ void ExpectRegs(const RunResult& r, const std::vector<RegExpect>& want, const st
 
 std::string StringReg(const RunResult& r, int reg) { return headless::RegString(r.regs, reg); }
 
-void RunTwice(const std::string& script, const std::vector<RegExpect>& want, void (*more)(const RunResult&)) {
-  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
-  const fs::path game = MakeGame(script);
-  const RunResult first = RunScript(game, 4);
-  ExpectRegs(first, want, script + " from source");
-  if (more && first.ran) more(first);
-  // The compiled file written on the first load is used on the second.
-  ASSERT_TRUE(fs::exists(game / "ScrBin" / "_system.qvx")) << script;
-  fs::remove(game / "Script" / "_system.qvs");
-  const RunResult second = RunScript(game, 4);
-  ExpectRegs(second, want, script + " compiled");
-  if (second.ran) {
-    EXPECT_EQ(first.regs, second.regs);
+class CompilerEndToEnd : public headless::HeadlessTest {
+ protected:
+  // Runs the start script of the test's game folder.
+  RunResult RunScript(int frames) {
+    RunResult result;
+    result.ran = RunGame(frames);
+    result.regs = regs_;
+    return result;
   }
-  fs::remove_all(game);
-}
+  // Runs `script` as the start script of an otherwise empty game folder,
+  // from its source and then from the compiled file the first run wrote.
+  void RunTwice(const std::string& script, const std::vector<RegExpect>& want, void (*more)(const RunResult&)) {
+    const fs::path& game = NewGame("qex_compiler_e2e", script, kScripts / script);
+    const RunResult first = RunScript(4);
+    ExpectRegs(first, want, script + " from source");
+    if (more && first.ran) more(first);
+    // The compiled file written on the first load is used on the second.
+    ASSERT_TRUE(fs::exists(game / "ScrBin" / "_system.qvx")) << script;
+    fs::remove(game / "Script" / "_system.qvs");
+    const RunResult second = RunScript(4);
+    ExpectRegs(second, want, script + " compiled");
+    if (second.ran) {
+      EXPECT_EQ(first.regs, second.regs);
+    }
+  }
+};
 
-TEST(CompilerEndToEnd, PrecedenceAssociativityAndFolding) {
+TEST_F(CompilerEndToEnd, PrecedenceAssociativityAndFolding) {
   RunTwice("compiler_expressions.qvs",
            {{100, 7}, {101, 5}, {102, 0}, {103, 26}, {104, 8}, {105, 11}, {106, 6}, {107, 0},
             {108, 1}, {109, 0}, {110, 9}, {111, 9}, {112, 21}, {113, -3}, {114, -1}, {115, 2147483640},
@@ -72,7 +68,7 @@ TEST(CompilerEndToEnd, PrecedenceAssociativityAndFolding) {
            nullptr);
 }
 
-TEST(CompilerEndToEnd, NumbersStringsLocalsAndIndexedRegisters) {
+TEST_F(CompilerEndToEnd, NumbersStringsLocalsAndIndexedRegisters) {
   RunTwice("compiler_values.qvs",
            {{130, 8}, {131, 16}, {132, -1}, {133, INT32_MIN}, {134, INT32_MIN}, {135, 12345},
             {140, 6}, {153, 77}, {160, 77}, {161, 5}, {162, 8}, {173, 44}},

@@ -15,15 +15,7 @@
 #include "script/jumps.h"
 #include "script/waits.h"
 #include "tests/script/vm_fixture.h"
-
-class RecordedBoxes final : public platform::MessageBox {
- public:
-  int32_t Show(const char* text, const char*, uint32_t) override {
-    shown.emplace_back(text);
-    return platform::IDOK;
-  }
-  std::vector<std::string> shown;
-};
+#include "tests/support/recording_message_box.h"
 
 class ControlTest : public VMFixture {
  protected:
@@ -60,5 +52,5 @@ class ControlTest : public VMFixture {
   }
   std::string StrReg(int n) { return std::string(reinterpret_cast<const char*>(&Reg[n])); }
 
-  RecordedBoxes boxes;
+  RecordingMessageBox boxes;
 };

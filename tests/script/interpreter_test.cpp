@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "saves/skip.h"
 #include "tests/script/vm_fixture.h"
+#include "tests/support/recording_message_box.h"
 
 namespace {
 
@@ -81,6 +82,32 @@ TEST_F(Interpreter, GetIntReadsEveryKindAndKeepsDefaults) {
   VMgetInt(VMgetInt(&cur, &a), &b);
   EXPECT_EQ(a, -1);
   EXPECT_EQ(b, 9);
+}
+
+TEST_F(Interpreter, OneReaderTakesMixedOperandsInOrderAndKeepsPresets) {
+  SetStringRegister(100, "hello");
+  ArgCursor cur = Operands({Op(kOperandInt, 5), Op(kOperandInt, 100), Op(kOperandInt, 7)});
+  int32_t a = -1, b = -2, c = -3;
+  char text[8] = "preset";
+  VMgetArgs(&cur, &a, VMStrArg{text, sizeof text}, &b, &c);
+  EXPECT_EQ(a, 5);
+  EXPECT_STREQ(text, "hello");
+  EXPECT_EQ(b, 7);
+  EXPECT_EQ(c, -3);  // omitted: its preset
+  EXPECT_EQ(cur.next, 3);
+
+  cur = Operands({Op(kOperandInt, 1), Op(kOperandInt, 2)});
+  int32_t v[3] = {-1, -1, -1};
+  VMgetInts(&cur, v);
+  EXPECT_EQ(v[0], 1);
+  EXPECT_EQ(v[1], 2);
+  EXPECT_EQ(v[2], -1);
+  cur = Operands({Op(kOperandInt, 8), Op(kOperandInt, 9)});
+  int32_t w[3] = {0, 0, 0};
+  VMgetInts(&cur, w, 1);  // only as many as asked
+  EXPECT_EQ(w[0], 8);
+  EXPECT_EQ(w[1], 0);
+  EXPECT_EQ(cur.next, 1);
 }
 
 TEST_F(Interpreter, GetStrReadsTextAndStringRegisters) {
@@ -316,6 +343,27 @@ TEST_F(InterpreterRun, SeekGuardFollowsTheSeekingTask) {
   SeekChr = nullptr;
 }
 
+TEST_F(InterpreterRun, GuardedLookupsAreNullWhileTheRunningTaskSeeks) {
+  ASSERT_NE(ChrAlloc(kChrMain), nullptr);
+  ASSERT_NE(ChrAlloc(2), nullptr);
+  CurChr = ChrTable[kChrMain];
+  SeekChr = ChrTable[kChrMain];
+  SkipWord = 0;
+  EXPECT_EQ(VMResultReg(10), &Reg[10]);
+  EXPECT_EQ(VMResultReg(4999), &Reg[4999]);
+  EXPECT_EQ(VMResultReg(5000), nullptr);
+  EXPECT_EQ(VMResultReg(-1), nullptr);
+  EXPECT_EQ(ChrSpriteUnlessSeeking(2), ChrTable[2]);
+  EXPECT_EQ(ChrSpriteUnlessSeeking(3), nullptr);          // a free record
+  EXPECT_EQ(ChrSpriteUnlessSeeking(kChrMain), nullptr);   // the main task is never drawn
+  SkipWord = 0x2;
+  EXPECT_EQ(VMResultReg(10), nullptr);
+  EXPECT_EQ(ChrSpriteUnlessSeeking(2), nullptr);
+  EXPECT_EQ(ChrSprite(2), ChrTable[2]);  // the plain lookup ignores the replay
+  SkipWord = 0;
+  SeekChr = nullptr;
+}
+
 TEST_F(InterpreterRun, ExtLabelFindLoadsTheFile) {
   QvxWriter w;
   w.Add(End());
@@ -335,17 +383,8 @@ TEST_F(InterpreterRun, ExtLabelFindLoadsTheFile) {
 
 namespace {
 
-class RecordingBox final : public platform::MessageBox {
- public:
-  int32_t Show(const char* text, const char* caption, uint32_t type) override {
-    shown.push_back(std::string(caption) + "|" + text + "|" + std::to_string(type));
-    return platform::IDOK;
-  }
-  std::vector<std::string> shown;
-};
-
 TEST_F(InterpreterRun, LookupFaultsShowTheirBoxes) {
-  RecordingBox box;
+  RecordingMessageBox box;
   platform::SetMessageBox(&box);
   QvxWriter w;
   w.Label("here");
@@ -359,10 +398,10 @@ TEST_F(InterpreterRun, LookupFaultsShowTheirBoxes) {
   EXPECT_EQ(ExtLabelFind(nullptr, "nofile.qvs", "here", 1), 0);
   EXPECT_EQ(LabelFind(id, "gone", 0), 0);  // silent without report
   platform::SetMessageBox(nullptr);
-  EXPECT_EQ(box.shown, (std::vector<std::string>{"QEX|Label label not found.\n|0",
-                                                 "QEX|Label src_buf not found.\n|0",
-                                                 "QEX|Label src_buf not found.\n|0",
-                                                 "QEX|ExtLabel file not found.\n|0"}));
+  EXPECT_EQ(box.texts, (std::vector<std::string>{"Label label not found.\n", "Label src_buf not found.\n",
+                                                 "Label src_buf not found.\n", "ExtLabel file not found.\n"}));
+  EXPECT_EQ(box.captions, std::vector<std::string>(4, "QEX"));
+  EXPECT_EQ(box.types, std::vector<uint32_t>(4, 0u));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST_F(Jumps, ThirtyTwoNestedCallsSucceedAndThe33rdIsFatal) {
   EXPECT_EQ(Reg[100], 32);
   EXPECT_EQ(Reg[101], 0);
   EXPECT_EQ(CallStackDepth[kRunListMax], 32u);
-  EXPECT_EQ(boxes.shown, std::vector<std::string>{"Call stack over.\n"});
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Call stack over.\n"});
 }
 
 TEST_F(Jumps, The33rdCallSubOnlyCopiesItsArgumentsAndTheStackUnwinds) {
@@ -42,14 +42,14 @@ TEST_F(Jumps, The33rdCallSubOnlyCopiesItsArgumentsAndTheStackUnwinds) {
   EXPECT_EQ(Reg[2100], 32);  // the refused call still copied its argument
   EXPECT_EQ(Reg[2101], 99);  // one argument: nothing more written
   EXPECT_EQ(CallStackDepth[kRunListMax], 0u);
-  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(boxes.texts.empty());
 }
 
 TEST_F(Jumps, ReturnOnAnEmptyStackIsFatal) {
   Start(":Main\nReturn\n@100 = 1\n");
   EXPECT_EQ(Frames(2), 1);
   EXPECT_EQ(Reg[100], 0);
-  EXPECT_EQ(boxes.shown, std::vector<std::string>{"Call stack under.\n"});
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Call stack under.\n"});
 }
 
 TEST_F(Jumps, CallSubCopiesItsArgumentsInOrderFromTheBase) {
@@ -99,7 +99,7 @@ TEST_F(Jumps, ReturnReloadsACallerEvictedWhile64OtherScriptsLoaded) {
   EXPECT_EQ(Reg[100], 1);
   EXPECT_STREQ(ChrTable[kChrMain]->scriptName, "_system");
   EXPECT_STREQ(CurScriptName, "_system.qvs");
-  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(boxes.texts.empty());
 }
 
 TEST_F(Jumps, JumpExtJumpAndConnectMoveTheTaskAndMissingLabelsGoOn) {
@@ -127,7 +127,7 @@ TEST_F(Jumps, JumpExtJumpAndConnectMoveTheTaskAndMissingLabelsGoOn) {
   EXPECT_EQ(Reg[107], 0);
   EXPECT_STREQ(ChrTable[kChrMain]->scriptName, "third");
   EXPECT_STREQ(CurScriptName, "third");
-  EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Label label not found.\n", "Label label not found.\n"}));
+  EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Label label not found.\n", "Label label not found.\n"}));
 }
 
 TEST_F(Jumps, ConnectFromACharacterMovesTheMainTask) {
@@ -189,7 +189,7 @@ TEST_F(Jumps, CallPopCallPushGetLabelAndClrRet) {
   EXPECT_EQ(Reg[309], -1);
   EXPECT_EQ(Reg[390], 0);
   EXPECT_EQ(CallStackDepth[3], 0u);  // every task's stack
-  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(boxes.texts.empty());
 }
 
 
@@ -239,7 +239,7 @@ TEST_F(Jumps, TaskCallExtCallsForATaskThatIsNotRunning) {
   EXPECT_EQ(CallStackDepth[0], 1u);
   CallStackDepth[0] = 32;
   EXPECT_EQ(TaskCallExt(5, "other", "Sub"), 0);  // a full stack refuses silently
-  EXPECT_EQ(boxes.shown, std::vector<std::string>{"Label label not found.\n"});
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Label label not found.\n"});
 }
 
 }  // namespace

@@ -19,26 +19,16 @@ namespace fs = std::filesystem;
 
 const fs::path kScripts = fs::path(QEX_SOURCE_DIR) / "tests" / "script" / "scripts";
 
-class ScriptRun : public ::testing::Test {
+class ScriptRun : public headless::HeadlessTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
-  }
-  void TearDown() override {
-    if (!game_.empty()) fs::remove_all(game_);
-  }
   // Runs the script as _system.qvs; false when no register dump came out.
   bool Run(const std::string& script) {
-    game_ = headless::MakeGame("qex_ops_e2e", script);
-    headless::AddStartScript(game_, kScripts / script);
+    NewGame("qex_ops_e2e", script, kScripts / script);
     fs::create_directories(game_ / "Dat");
     std::ofstream(game_ / "Dat" / "table.txt", std::ios::binary) << "ABCDEFGHIJ";
-    regs_ = headless::RunForRegs(game_, 4);
-    return !regs_.empty();
+    return RunGame(4);
   }
   std::string Str(int n) const { return headless::RegString(regs_, n); }
-  fs::path game_;
-  std::vector<int32_t> regs_;
 };
 
 TEST_F(ScriptRun, OperatorsAndFunctions) {

@@ -21,9 +21,10 @@ using namespace qvxtest;
 constexpr uint16_t kSqrt = 49;   // %Sqrt(
 constexpr uint16_t kWait = 122;  // Wait
 
-TEST(VMEngine, CompiledStartScriptRunsAndEndsThroughRegister10) {
-  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
-  const fs::path game = headless::MakeGame("qex_vm_engine");
+using VMEngine = headless::HeadlessTest;
+
+TEST_F(VMEngine, CompiledStartScriptRunsAndEndsThroughRegister10) {
+  const fs::path& game = NewGame("qex_vm_engine");
   fs::create_directories(game / "ScrBin");
 
   QvxWriter w;
@@ -53,7 +54,6 @@ TEST(VMEngine, CompiledStartScriptRunsAndEndsThroughRegister10) {
   EXPECT_EQ(reg[102], 7);
   EXPECT_EQ(reg[10], 1);
   EXPECT_EQ(reg[103], 0);
-  fs::remove_all(game);
 }
 
 }  // namespace

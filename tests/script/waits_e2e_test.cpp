@@ -15,10 +15,10 @@ namespace fs = std::filesystem;
 
 const fs::path kScripts = fs::path(QEX_SOURCE_DIR) / "tests" / "script" / "scripts";
 
-TEST(WaitsEndToEnd, WaitThreeAndWaitOneEndOnTheirFrames) {
-  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
-  const fs::path game = headless::MakeGame("qex_waits_e2e");
-  headless::AddStartScript(game, kScripts / "waits_frames.qvs");
+using WaitsEndToEnd = headless::HeadlessTest;
+
+TEST_F(WaitsEndToEnd, WaitThreeAndWaitOneEndOnTheirFrames) {
+  NewGame("qex_waits_e2e", "", kScripts / "waits_frames.qvs");
   struct Row {
     int frames;
     int32_t r100, r101, r102, r103;
@@ -26,14 +26,13 @@ TEST(WaitsEndToEnd, WaitThreeAndWaitOneEndOnTheirFrames) {
   // Frames 0-2 hold in Wait 3, frame 3 goes on and holds in Wait 1, frame 4 goes on.
   const Row rows[] = {{1, 1, 0, 0, 1}, {3, 1, 0, 0, 1}, {4, 1, 1, 0, 5}, {5, 1, 1, 1, 6}, {9, 1, 1, 1, 10}};
   for (const Row& row : rows) {
-    const std::vector<int32_t> reg = headless::RunForRegs(game, row.frames);
-    ASSERT_EQ(reg.size(), 5000u) << row.frames << " frames";
+    ASSERT_TRUE(RunGame(row.frames)) << row.frames << " frames";
+    const std::vector<int32_t>& reg = regs_;
     EXPECT_EQ(reg[100], row.r100) << row.frames << " frames";
     EXPECT_EQ(reg[101], row.r101) << row.frames << " frames";
     EXPECT_EQ(reg[102], row.r102) << row.frames << " frames";
     EXPECT_EQ(reg[103], row.r103) << row.frames << " frames";
   }
-  fs::remove_all(game);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "platform/process.h"
 #include "sound/ogg_player.h"
 #include "platform/window.h"
+#include "script/command_table.h"
 #include "script/registers.h"
 #include "script/script_report.h"
 
@@ -65,6 +66,19 @@ const char kUsage[] =
     "  --allow-errors  end with the game's status even when a script had compile errors\n"
     "Exit status: that of qex; 2 for a bad command line or a file not written;\n"
     "3 when a script had compile errors (each is on stderr as file:line: message).\n";
+
+// What the game ran that the system does not carry out, most used first (in
+// table order among equals), one line each: what a game maker needs to know.
+void ReportUnhandled() {
+  std::vector<int> ran;
+  for (int op = 0; op < kCmdCount; ++op)
+    if (CmdUnhandledRuns(op) > 0) ran.push_back(op);
+  std::stable_sort(ran.begin(), ran.end(), [](int a, int b) { return CmdUnhandledRuns(a) > CmdUnhandledRuns(b); });
+  for (int op : ran) {
+    const unsigned n = CmdUnhandledRuns(op);
+    std::fprintf(stderr, "qex-headless: not carried out: %s (%u %s)\n", CmdTable[op].name, n, n == 1 ? "time" : "times");
+  }
+}
 
 int Usage(const char* why) {
   std::fprintf(stderr, "qex-headless: %s\n%s", why, kUsage);
@@ -270,6 +284,7 @@ int main(int argc, char** argv) {
       ok = false;
     }
   }
+  ReportUnhandled();
   int status = ExitStatus(code);
   if (!ok && status == 0) status = 2;
   if (ScrCompileErrorTotal > 0 || VMFaultTotal > 0) {

@@ -2,19 +2,19 @@
 // so that the archive reader runs on the fuzzer's bytes without touching disk.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "tests/support/refusing_file_system.h"
 
-class MemoryFileSystem final : public platform::FileSystem {
+class MemoryFileSystem final : public RefusingFileSystem {
  public:
   std::string name;
   std::vector<uint8_t> data;
 
-  void SetBaseDir(const std::string&) override {}
-  std::string BaseDir() override { return "/fuzz/"; }
+  MemoryFileSystem() : RefusingFileSystem("/fuzz/") {}
   int Open(const char* n, uint64_t* size) override {
     if (name != n) return -1;
     position_ = 0;
@@ -32,16 +32,6 @@ class MemoryFileSystem final : public platform::FileSystem {
     return true;
   }
   uint64_t SizeOf(int) override { return data.size(); }
-  void Close(int) override {}
-  bool Stat(const char*, platform::FileInfo*) override { return false; }
-  platform::WriteResult WriteReplace(const char*, const void*, size_t) override {
-    return platform::WriteResult::kCannotCreate;
-  }
-  bool MakeDirectory(const char*) override { return false; }
-  bool Remove(const char*) override { return false; }
-  bool MakeWritable(const char*) override { return false; }
-  int DriveKindOf(const char*) override { return 0; }
-  bool NativePath(const char*, std::string*) override { return false; }
 
  private:
   uint64_t position_ = 0;
