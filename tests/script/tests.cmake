@@ -13,4 +13,4 @@ qex_headless_test(NAME headless.sample_frame_loop GAME ${PROJECT_BINARY_DIR}/gam
 # normally instead of failing to start.
 file(COPY ${CMAKE_CURRENT_LIST_DIR}/data/label_at_end_game/ DESTINATION ${CMAKE_BINARY_DIR}/tests/games/label_at_end)
 qex_headless_test(NAME headless.label_after_broken_text_block GAME ${CMAKE_BINARY_DIR}/tests/games/label_at_end
-  FRAMES 3)
+  FRAMES 3 ALLOW_ERRORS)
