@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 #include "platform/fonts.h"
 #include "platform/message_box.h"
@@ -51,9 +52,29 @@ bool CoversJapanese(FcPattern* pat) {
   return true;
 }
 
+// The FreeType library, shared by the service and every font made from it: a
+// face must be done before its library, and at exit static destruction may
+// take the service before fonts still held in tables made earlier.
+class FreeTypeLibrary {
+ public:
+  FreeTypeLibrary() {
+    if (FT_Init_FreeType(&lib_) != 0) lib_ = nullptr;
+  }
+  ~FreeTypeLibrary() {
+    if (lib_) FT_Done_FreeType(lib_);
+  }
+  FreeTypeLibrary(const FreeTypeLibrary&) = delete;
+  FreeTypeLibrary& operator=(const FreeTypeLibrary&) = delete;
+  FT_Library get() const { return lib_; }
+
+ private:
+  FT_Library lib_ = nullptr;
+};
+
 class FreeTypeFont final : public Font {
  public:
-  FreeTypeFont(FT_Face face, const FontParams& p) : face_(face), p_(p) {
+  FreeTypeFont(std::shared_ptr<FreeTypeLibrary> lib, FT_Face face, const FontParams& p)
+      : lib_(std::move(lib)), face_(face), p_(p) {
     // The cell height covers the face's full ascent and descent, as a
     // positive GDI height does; the requested width is the half-width
     // advance, so the em is twice as wide.
@@ -128,6 +149,7 @@ class FreeTypeFont final : public Font {
   int Covers(uint32_t cp) override { return FT_Get_Char_Index(face_, cp) != 0; }
 
  private:
+  std::shared_ptr<FreeTypeLibrary> lib_;  // outlives face_
   FT_Face face_;
   FontParams p_;
   int32_t ascent_ = 0, descent_ = 0, maxAdvance_ = 0;
@@ -136,10 +158,6 @@ class FreeTypeFont final : public Font {
 
 class FreeTypeService final : public FontService {
  public:
-  ~FreeTypeService() override {
-    if (lib_) FT_Done_FreeType(lib_);
-  }
-
   std::vector<FontFaceInfo> EnumFaces() override {
     std::vector<FontFaceInfo> faces;
     // The current configuration, brought up to date so that fonts installed
@@ -190,17 +208,18 @@ class FreeTypeService final : public FontService {
     if (params.height < 1 || params.width < 1 || params.height > 4096 || params.width > 4096) return nullptr;
     auto it = files_.find(faceName);
     if (it == files_.end()) return nullptr;
-    if (!lib_ && FT_Init_FreeType(&lib_) != 0) {
-      lib_ = nullptr;
+    if (!lib_) lib_ = std::make_shared<FreeTypeLibrary>();
+    if (!lib_->get()) {
+      lib_.reset();
       return nullptr;
     }
     FT_Face face = nullptr;
-    if (FT_New_Face(lib_, it->second.path.c_str(), it->second.index, &face) != 0) return nullptr;
+    if (FT_New_Face(lib_->get(), it->second.path.c_str(), it->second.index, &face) != 0) return nullptr;
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 || !FT_IS_SCALABLE(face)) {
       FT_Done_Face(face);
       return nullptr;
     }
-    return std::make_unique<FreeTypeFont>(face, params);
+    return std::make_unique<FreeTypeFont>(lib_, face, params);
   }
 
   std::string Substitute(const std::string& faceName, int mincho) override {
@@ -241,7 +260,7 @@ class FreeTypeService final : public FontService {
   }
 
  private:
-  FT_Library lib_ = nullptr;
+  std::shared_ptr<FreeTypeLibrary> lib_;
   std::map<std::string, FaceFile> files_;
   bool warned_ = false;
 };
