@@ -15,7 +15,7 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure
 
-# Fuzz targets of the file readers (clang, libFuzzer): a short run of each over its seed corpus.
+# Fuzz targets of the readers of outside data (clang, libFuzzer): a short run of each over its seeds.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEX_FUZZ=ON -DQEX_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzz_targets
 ctest --test-dir build-fuzz -L fuzz -j "$jobs" --output-on-failure
