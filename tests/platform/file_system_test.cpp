@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,9 +24,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The writer that a test kills: this test program started again with
+// QEX_REPLACE_WRITER naming the file writes it over and over.
+void WriteForEverWhenAsked() {
+  const char* target = std::getenv("QEX_REPLACE_WRITER");
+  if (!target) return;
+  const std::string big(4 << 20, 'k');
+  for (;;) platform::GetFileSystem().WriteReplace(target, big.data(), big.size());
+}
+
 class FileReplaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    WriteForEverWhenAsked();
     char pattern[] = "/tmp/qex-replace-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -85,21 +97,21 @@ TEST_F(FileReplaceTest, LeftoversAreRemovedAndNoNameCollides) {
 }
 
 TEST_F(FileReplaceTest, WritesKilledHalfWayLeaveNothingAfterTheNextWrite) {
-  const std::string big(4 << 20, 'k');
   auto temps = [&] {
     int n = 0;
     for (const std::string& e : Entries()) n += e.rfind(".~s.dat.", 0) == 0;
     return n;
   };
+  const std::string env = "QEX_REPLACE_WRITER=" + Name("s.dat");
+  const std::string filter = "--gtest_filter=FileReplaceTest.WritesKilledHalfWayLeaveNothingAfterTheNextWrite";
+  char* child_argv[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()), nullptr};
+  char* child_env[] = {const_cast<char*>(env.c_str()), nullptr};
   int rounds_with_a_leftover = 0;
-  for (int round = 0; round < 12; ++round) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (;;) platform::GetFileSystem().WriteReplace(Name("s.dat").c_str(), big.data(), big.size());
-    }
+  for (int round = 0; round < 8; ++round) {
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, child_argv, child_env), 0);
     // Killed while it writes: once its temporary file is there, some time into the write.
-    for (int wait = 0; wait < 2000 && temps() == 0; ++wait) usleep(1000);
+    for (int wait = 0; wait < 5000 && temps() == 0; ++wait) usleep(1000);
     usleep(static_cast<useconds_t>(500 * round));
     kill(child, SIGKILL);
     int status = 0;

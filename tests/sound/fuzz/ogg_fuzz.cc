@@ -1,10 +1,14 @@
 // The Ogg player on any bytes: the file is opened from memory through the
 // player's read, seek and tell callbacks and a stream it takes is decoded
-// whole into a sound-layer channel.
+// whole into a sound-layer channel. Every whole page in the input first gets
+// its checksum put right, so that changed pages reach the decoder instead of
+// being dropped by the container layer.
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "files/file.h"
 #include "platform/audio.h"
@@ -17,6 +21,37 @@ namespace {
 
 MemoryFiles files;
 platform::HeadlessWindow window;
+
+// The page checksum: CRC-32 with polynomial 0x04C11DB7, no reflection, initial value 0.
+uint32_t PageCrc(const uint8_t* p, size_t n) {
+  uint32_t crc = 0;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= static_cast<uint32_t>(p[i]) << 24;
+    for (int b = 0; b < 8; ++b) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+void FixPageChecksums(std::vector<uint8_t>* file) {
+  uint8_t* d = file->data();
+  const size_t size = file->size();
+  for (size_t at = 0; at + 27 <= size;) {
+    if (std::memcmp(d + at, "OggS", 4) != 0) {
+      ++at;
+      continue;
+    }
+    const size_t segments = d[at + 26];
+    if (at + 27 + segments > size) break;
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += d[at + 27 + i];
+    const size_t length = 27 + segments + body;
+    if (at + length > size) break;
+    std::memset(d + at + 22, 0, 4);
+    const uint32_t crc = PageCrc(d + at, length);
+    for (int i = 0; i < 4; ++i) d[at + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    at += length;
+  }
+}
 
 }  // namespace
 
@@ -42,7 +77,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   files.Clear();
-  files.Put("fuzz.ogg", data, size);
+  std::vector<uint8_t> file(data, data + size);
+  FixPageChecksums(&file);
+  files.Put("fuzz.ogg", std::move(file));
   FileReset();
   OggPlayer* player = OggCreate();
   if (!player) std::abort();
