@@ -34,13 +34,13 @@ if(QEX_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(QEX_FUZZ_SECONDS 10 CACHE STRING "How long each fuzz test runs")
 endif()
 
-# qex_fuzz_target(NAME SOURCE [CORPUS dir] [DICT]): a libFuzzer target over the
+# qex_fuzz_target(NAME SOURCE [CORPUS dir] [DICT] [LSAN_SUPPRESSIONS file]): a libFuzzer target over the
 # whole engine, registered as a short test (label "fuzz"). Before the run the
 # target writes its generated seeds (`--write-seeds DIR`, and a dictionary
 # DIR.dict with DICT); the committed CORPUS folder is read as well. New
 # inputs go to a work folder in the build tree, failing ones to fuzz-artifacts.
 function(qex_fuzz_target name source)
-  cmake_parse_arguments(F "DICT" "CORPUS" "" ${ARGN})
+  cmake_parse_arguments(F "DICT" "CORPUS;LSAN_SUPPRESSIONS" "" ${ARGN})
   add_executable(fuzz_${name} ${source})
   target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
@@ -58,8 +58,12 @@ function(qex_fuzz_target name source)
   if(F_CORPUS)
     string(APPEND dirs " '${F_CORPUS}'")
   endif()
+  set(env ASAN_OPTIONS=detect_leaks=1)
+  if(F_LSAN_SUPPRESSIONS)
+    list(APPEND env LSAN_OPTIONS=suppressions=${F_LSAN_SUPPRESSIONS})
+  endif()
   add_test(NAME fuzz_${name}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+    COMMAND ${CMAKE_COMMAND} -E env ${env}
       sh -c "rm -rf '${seeds}' && mkdir -p '${work}' '${seeds}' '${artifacts}' && '$<TARGET_FILE:fuzz_${name}>' --write-seeds '${seeds}' && exec '$<TARGET_FILE:fuzz_${name}>' ${flags} ${dirs}")
   set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()

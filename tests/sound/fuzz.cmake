@@ -6,4 +6,4 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 endif()
 
 qex_fuzz_target(wave ${CMAKE_CURRENT_LIST_DIR}/fuzz/wave_fuzz.cc)
-qex_fuzz_target(ogg ${CMAKE_CURRENT_LIST_DIR}/fuzz/ogg_fuzz.cc)
+qex_fuzz_target(ogg ${CMAKE_CURRENT_LIST_DIR}/fuzz/ogg_fuzz.cc LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/fuzz/lsan.supp)
