@@ -25,7 +25,7 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan -j "$jobs" --output-on-failure \
   -R '^(Loader|OggPlayer|Mixer|SoundLayer|SdlAudio|HeadlessSound|SampleSounds)'
 
-# Fuzz targets of the file readers (clang, libFuzzer): a short run of each over its seed corpus.
+# Fuzz targets of the readers of outside data (clang, libFuzzer): a short run of each over its seeds.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEX_FUZZ=ON -DQEX_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzz_targets
 ctest --test-dir build-fuzz -L fuzz -j "$jobs" --output-on-failure

@@ -173,6 +173,7 @@ void AppShutdown() {
     SysVoicePlay(7, group, mode);
   }
   VMShutdown();
+  IGblFlush();
   ImeDetach();
   MovieReset();
   DXGLfree();
@@ -296,6 +297,7 @@ int32_t AppFrame(int32_t frames) {
       ChipStep();
       AutoDBUpdate(1, -1);
     }
+    IGblFlush();  // this frame's changes to the global data reach the disk before the next frame
     ++PassLogicFrames;
     ++AppLogicFrameCount;
     FrameShownFlag = 0;

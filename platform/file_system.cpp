@@ -2,12 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -57,6 +58,64 @@ void SyncFolder(const std::string& folder) {
     ::fsync(fd);
     ::close(fd);
   }
+}
+
+// Temporary files of a target are ".~<name>." and a unique ending, beside it.
+std::string TempPrefixFor(const std::string& name) { return ".~" + name + "."; }
+
+// An entry of the folder made as a temporary file of the target: the prefix,
+// then mkstemp's six letters and digits, or "<process id>.<counter>" as
+// earlier builds named them.
+bool IsTempOf(const char* entry, const std::string& prefix) {
+  if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0) return false;
+  const char* rest = entry + prefix.size();
+  const size_t n = std::strlen(rest);
+  if (n == 6 && std::all_of(rest, rest + 6, [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    return true;
+  const char* dot = std::strchr(rest, '.');
+  auto digits = [](const char* a, const char* b) {
+    return a < b && std::all_of(a, b, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return dot && digits(rest, dot) && digits(dot + 1, rest + n);
+}
+
+// A writer holds an exclusive lock on its temporary file until the rename, so
+// a file that can be locked was left by a write that was killed.
+void RemoveStaleTemps(const std::string& folder, const std::string& name) {
+  const std::string prefix = TempPrefixFor(name);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int dir_fd = ::dirfd(dir);
+  while (dirent* entry = ::readdir(dir)) {
+    if (!IsTempOf(entry->d_name, prefix)) continue;
+    int fd = ::openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(dir_fd, entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// Creates a temporary file beside the target under a name no other file has,
+// locked against RemoveStaleTemps; -1 when the folder takes no new file.
+int CreateTemp(const std::string& folder, const std::string& name, std::string* temp) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string path = folder + TempPrefixFor(name) + "XXXXXX";
+    int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    // Between the creation and the lock another writer's clean-up may have
+    // taken the file; its name then no longer leads to it.
+    struct stat mine, named;
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        mine.st_ino == named.st_ino && mine.st_dev == named.st_dev) {
+      *temp = std::move(path);
+      return fd;
+    }
+    ::close(fd);
+  }
+  return -1;
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -143,9 +202,14 @@ class PosixFileSystem final : public FileSystem {
       if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return WriteResult::kCannotCreate;
       mode = st.st_mode & 07777;
     }
-    std::string temp = TempNameFor(target);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return WriteResult::kCannotCreate;
+    const std::string leaf = target.substr(folder.size());
+    RemoveStaleTemps(folder, leaf);
+    std::string temp;
+    int fd = CreateTemp(folder, leaf, &temp);
+    if (fd < 0) {
+      Forget(folder);
+      return WriteResult::kCannotCreate;
+    }
     bool ok = ::fchmod(fd, mode) == 0;
     const auto* bytes = static_cast<const uint8_t*>(data);
     size_t done = 0;
@@ -159,10 +223,11 @@ class PosixFileSystem final : public FileSystem {
       done += static_cast<size_t>(n);
     }
     if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
+    // The lock goes with the descriptor, so it is closed only after the rename.
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(temp.c_str());
+    ::close(fd);
     if (!ok) {
-      ::unlink(temp.c_str());
       Forget(folder);
       return WriteResult::kWriteFailed;
     }
@@ -347,13 +412,6 @@ class PosixFileSystem final : public FileSystem {
     if (::stat(folder->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     *target = *folder + last;
     return true;
-  }
-
-  std::string TempNameFor(const std::string& target) {
-    size_t slash = target.find_last_of('/');
-    static std::atomic<uint32_t> counter{0};
-    return target.substr(0, slash + 1) + ".~" + target.substr(slash + 1) + "." + std::to_string(::getpid()) +
-           "." + std::to_string(counter++);
   }
 
   void Forget(const std::string& folder) {

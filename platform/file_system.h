@@ -48,6 +48,8 @@ class FileSystem {
 
   // Replaces the file whole, atomically: a temporary file beside it is written,
   // flushed and renamed over it, so that a failure leaves the old file as it was.
+  // The temporary file's name is unique (".~<name>." and six letters); those a
+  // killed write left behind are removed when the file is next written.
   virtual WriteResult WriteReplace(const char* name, const void* data, size_t length) = 0;
   virtual bool MakeDirectory(const char* name) = 0;   // one folder; its parent must exist
   virtual bool Remove(const char* name) = 0;          // a file, not a folder

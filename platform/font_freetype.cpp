@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <list>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/fonts.h"
@@ -147,9 +148,29 @@ GlyphCache& Cache() {
   return cache;
 }
 
+// The FreeType library, shared by the service and every font made from it: a
+// face must be done before its library, and at exit static destruction may
+// take the service before fonts still held in tables made earlier.
+class FreeTypeLibrary {
+ public:
+  FreeTypeLibrary() {
+    if (FT_Init_FreeType(&lib_) != 0) lib_ = nullptr;
+  }
+  ~FreeTypeLibrary() {
+    if (lib_) FT_Done_FreeType(lib_);
+  }
+  FreeTypeLibrary(const FreeTypeLibrary&) = delete;
+  FreeTypeLibrary& operator=(const FreeTypeLibrary&) = delete;
+  FT_Library get() const { return lib_; }
+
+ private:
+  FT_Library lib_ = nullptr;
+};
+
 class FreeTypeFont final : public Font {
  public:
-  FreeTypeFont(FT_Face face, uint32_t faceId, const FontParams& p) : face_(face), faceId_(faceId), p_(p) {
+  FreeTypeFont(std::shared_ptr<FreeTypeLibrary> lib, FT_Face face, uint32_t faceId, const FontParams& p)
+      : lib_(std::move(lib)), face_(face), faceId_(faceId), p_(p) {
     // The cell height covers the face's full ascent and descent, as a
     // positive GDI height does; the requested width is the half-width
     // advance, so the em is twice as wide.
@@ -233,6 +254,7 @@ class FreeTypeFont final : public Font {
     return 1;
   }
 
+  std::shared_ptr<FreeTypeLibrary> lib_;  // outlives face_
   FT_Face face_;
   uint32_t faceId_;
   FontParams p_;
@@ -242,10 +264,6 @@ class FreeTypeFont final : public Font {
 
 class FreeTypeService final : public FontService {
  public:
-  ~FreeTypeService() override {
-    if (lib_) FT_Done_FreeType(lib_);
-  }
-
   std::vector<FontFaceInfo> EnumFaces() override {
     std::vector<FontFaceInfo> faces;
     // The current configuration, brought up to date so that fonts installed
@@ -296,19 +314,20 @@ class FreeTypeService final : public FontService {
     if (params.height < 1 || params.width < 1 || params.height > 4096 || params.width > 4096) return nullptr;
     auto it = files_.find(faceName);
     if (it == files_.end()) return nullptr;
-    if (!lib_ && FT_Init_FreeType(&lib_) != 0) {
-      lib_ = nullptr;
+    if (!lib_) lib_ = std::make_shared<FreeTypeLibrary>();
+    if (!lib_->get()) {
+      lib_.reset();
       return nullptr;
     }
     FT_Face face = nullptr;
-    if (FT_New_Face(lib_, it->second.path.c_str(), it->second.index, &face) != 0) return nullptr;
+    if (FT_New_Face(lib_->get(), it->second.path.c_str(), it->second.index, &face) != 0) return nullptr;
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 || !FT_IS_SCALABLE(face)) {
       FT_Done_Face(face);
       return nullptr;
     }
     const std::string id = it->second.path + "#" + std::to_string(it->second.index);
     auto known = faceIds_.emplace(id, static_cast<uint32_t>(faceIds_.size() + 1)).first;
-    return std::make_unique<FreeTypeFont>(face, known->second, params);
+    return std::make_unique<FreeTypeFont>(lib_, face, known->second, params);
   }
 
   std::string Substitute(const std::string& faceName, int mincho) override {
@@ -349,7 +368,7 @@ class FreeTypeService final : public FontService {
   }
 
  private:
-  FT_Library lib_ = nullptr;
+  std::shared_ptr<FreeTypeLibrary> lib_;
   std::map<std::string, FaceFile> files_;
   std::map<std::string, uint32_t> faceIds_;  // face file and index -> the cache's face number
   bool warned_ = false;

@@ -14,6 +14,8 @@ int32_t GblWriteEnable = 0;
 
 namespace {
 
+int32_t GblDirty = 0;  // a change made while writing was enabled is not on disk yet
+
 // The global file: a scrambled 20-byte header (time, magic) that becomes 28
 // bytes with the scrambler's trailer, then the four arrays stored plain.
 constexpr uint32_t kHeaderPlain = 20;
@@ -96,6 +98,19 @@ int IGblWrite() {
   return FileWrite(path, image, kGlobalFileSize);
 }
 
+void IGblChanged() {
+  if (GblWriteEnable) GblDirty = 1;
+}
+
+int IGblFlush() {
+  if (!GblDirty) return 0;
+  // One attempt per batch of changes: a failed write is retried with the next change.
+  GblDirty = 0;
+  return IGblWrite();
+}
+
+int IGblPending() { return GblDirty; }
+
 int IReadBitTest(int page) {
   if (page < 0 || page >= kPageCount) return 0;
   return (GlobalSave.readBits[page / 32] >> (page % 32)) & 1;
@@ -103,7 +118,7 @@ int IReadBitTest(int page) {
 
 void IReadBitSet(int page) {
   if (page < 0 || page >= kPageCount) return;
-  if (ChangeBit(GlobalSave.readBits, page, true)) IGblWrite();
+  if (ChangeBit(GlobalSave.readBits, page, true)) IGblChanged();
 }
 
 int IGblFlgTest(int flag) {
@@ -112,11 +127,11 @@ int IGblFlgTest(int flag) {
 }
 
 void IGblFlgOn(int flag) {
-  if (FlagInRange(flag) && ChangeBit(GlobalSave.flags, flag, true)) IGblWrite();
+  if (FlagInRange(flag) && ChangeBit(GlobalSave.flags, flag, true)) IGblChanged();
 }
 
 void IGblFlgOff(int flag) {
-  if (FlagInRange(flag) && ChangeBit(GlobalSave.flags, flag, false)) IGblWrite();
+  if (FlagInRange(flag) && ChangeBit(GlobalSave.flags, flag, false)) IGblChanged();
 }
 
 int IGblValRead(int n) { return ValueInRange(n) ? GlobalSave.values[n] : 0; }
@@ -124,26 +139,29 @@ int IGblValRead(int n) { return ValueInRange(n) ? GlobalSave.values[n] : 0; }
 void IGblValWrite(int n, int value) {
   if (!ValueInRange(n) || GlobalSave.values[n] == value) return;
   GlobalSave.values[n] = value;
-  IGblWrite();
+  IGblChanged();
 }
 
 void IGblReset() {
   std::memset(&GlobalSave, 0, sizeof GlobalSave);
   GblWriteEnable = 0;
+  GblDirty = 0;
 }
 
 // Run handlers.
 
 ArgCursor* ISaveGbl(ArgCursor* c) {
   if (VMSeekGuard()) return c;
-  // Writing is enabled first, so what memory holds reaches the file now.
+  // Writing is enabled first, so what memory holds reaches the file at the frame's end.
   GblWriteEnable = 1;
-  IGblWrite();
+  IGblChanged();
   return c;
 }
 
 ArgCursor* ILoadGbl(ArgCursor* c) {
   if (VMSeekGuard()) return c;
+  // Changes still waiting belong in the file before it is read back.
+  IGblFlush();
   IGblRead();
   GblWriteEnable = 1;
   return c;
@@ -196,7 +214,7 @@ ArgCursor* IGblValSet(ArgCursor* c) {
   int32_t index = 0, reg = 0, count = 0;
   c = VMgetArgs(c, &index, &reg, &count);
   if (VMSeekGuard()) return c;
-  // Values outside the table store nothing; the file is written once for the whole run of values.
+  // Values outside the table store nothing.
   int64_t first = index < 0 ? -int64_t(index) : 0;
   int64_t end = int64_t(kGblValueCount) - index;
   if (end > int64_t(uint32_t(count))) end = uint32_t(count);
@@ -210,6 +228,6 @@ ArgCursor* IGblValSet(ArgCursor* c) {
       changed = true;
     }
   }
-  if (changed) IGblWrite();
+  if (changed) IGblChanged();
   return c;
 }

@@ -34,23 +34,30 @@ extern GlobalSaveData GlobalSave;
 extern int32_t GblWriteEnable;
 
 int IGblRead();   // reads the global file over the arrays; 1 on success, 0 leaves them as they were
-int IGblWrite();  // writes the whole global file; 0 when writing is disabled or the write failed
+int IGblWrite();  // writes the whole global file now; 0 when writing is disabled or the write failed
+
+// A change is not written at once: rewriting the file costs two fsyncs, and a
+// script may change many flags in one frame. Changes mark the arrays, and the
+// end of each logic frame and shutdown write the file once.
+void IGblChanged();  // marks the arrays changed (nothing while writing is disabled)
+int IGblFlush();     // writes the file when marked; 1 when it wrote
+int IGblPending();   // 1 while a change waits for the next flush
 
 // Numbers outside the tables read 0 and store nothing.
 int IReadBitTest(int page);
-void IReadBitSet(int page);           // rewrites the file when the bit was clear
+void IReadBitSet(int page);           // marks the arrays changed when the bit was clear
 int IGblFlgTest(int flag);            // 1 when set (flag 11: use the Windows cursor, 21: full screen)
-void IGblFlgOn(int flag);             // rewrites the file when the flag changed
+void IGblFlgOn(int flag);             // marks the arrays changed when the flag changed
 void IGblFlgOff(int flag);
 int IGblValRead(int n);               // (11, 12: window position + 0x10000; 27, 31, 32: settings)
-void IGblValWrite(int n, int value);  // rewrites the file when the value changed
+void IGblValWrite(int n, int value);  // marks the arrays changed when the value changed
 
 // The 9,628-byte file image of the arrays, header scrambled; 1, or 0 when the scrambler refuses.
 int GlobalFileEncode(uint8_t* image);
 // Checks an image (its header is unscrambled in place) and copies it into the arrays; 0 leaves them untouched.
 int GlobalFileDecode(uint8_t* image, uint32_t size);
 
-void IGblReset();  // every bit, flag, value and record to 0 and writing disabled (tests)
+void IGblReset();  // every bit, flag, value and record to 0, writing disabled, nothing pending (tests)
 
 struct ArgCursor;
 ArgCursor* ISaveGbl(ArgCursor* cursor);

@@ -4,6 +4,8 @@
 #include "engine_fixture.h"
 #include "graphics/layer.h"
 #include "saves/skip.h"
+#include "tests/headless_run.h"
+#include "tests/saves/counting_file_system.h"
 
 namespace {
 
@@ -217,6 +219,44 @@ TEST_F(AppFrameTest, DisplayResetRequestRebuildsTheDisplay) {
   EXPECT_EQ(DisplaySwitching, 0);
   EXPECT_EQ(FullRedraw, 0);  // set for the draw, cleared after it
   EXPECT_TRUE(window.Shown());
+}
+
+// The global file as the frames leave it: flag n is bit n % 32 of the word at 6028 + 4 * (n / 32).
+CountingFileSystem* global_writes = nullptr;
+std::string global_file;
+bool FlagOnDisk(int flag) {
+  std::vector<uint8_t> file = headless::ReadBytes(global_file);
+  const size_t at = 6028 + 4 * static_cast<size_t>(flag / 32) + static_cast<size_t>(flag % 32) / 8;
+  return file.size() == 9628 && (file[at] >> (flag % 8) & 1);
+}
+
+TEST_F(AppFrameTest, GlobalDataIsWrittenOnceAtEachFrameEndAndAtShutdown) {
+  OpenWindow();
+  DisplaySwitched = 0;
+  CountingFileSystem counting("ZAVU_gbl.dat");
+  global_writes = &counting;
+  global_file = game_dir_ + "/ZAVU_gbl.dat";
+  GblWriteEnable = 1;
+  frame_action = [](int64_t n) {
+    // Each earlier frame that changed something wrote once, and its changes are on disk.
+    EXPECT_EQ(global_writes->writes, n < 3 ? n : 3) << n;
+    if (n >= 1 && n <= 3) {
+      EXPECT_TRUE(FlagOnDisk(10 * n - 1)) << n;
+    }
+    if (n < 3) {
+      for (int flag = 10 * n; flag < 10 * n + 10; ++flag) IGblFlgOn(flag);
+    } else if (n == 4) {
+      IGblFlgOn(200);  // in the frame that ends the program
+      Reg[10] = 1;
+    }
+  };
+  AppFrame(4);
+  EXPECT_EQ(counting.writes, 3);  // frame 3 changed nothing
+  AppFrame(2);
+  EXPECT_EQ(AppRunning, 0);
+  EXPECT_EQ(counting.writes, 4);
+  EXPECT_TRUE(FlagOnDisk(200));
+  global_writes = nullptr;
 }
 
 TEST_F(EngineTest, ResyncForgetsTheLag) {

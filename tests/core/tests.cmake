@@ -100,3 +100,8 @@ file(COPY ${CMAKE_CURRENT_LIST_DIR}/data/launch_game/ DESTINATION ${CMAKE_BINARY
 qex_headless_test(NAME headless.message_box_and_launch GAME ${CMAKE_BINARY_DIR}/tests/games/launch
   FRAMES 100 ANSWER 2 REGS 10=1 201=33554432 202=1
   STDERR "Line one.Line two" "answer. Cancel" "launch: xdg-open .http://qex.test/page\" --x \"y.")
+
+# Fuzz run of the cursor file reader (see fuzz.cmake).
+if(QEX_FUZZ)
+  include(${CMAKE_CURRENT_LIST_DIR}/fuzz.cmake)
+endif()

@@ -18,3 +18,6 @@ add_test(NAME fuzz_picture
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
     sh -c "mkdir -p '${picture_work}' && exec '$<TARGET_FILE:fuzz_picture>' -max_total_time=${QEX_FUZZ_SECONDS} -rss_limit_mb=2048 -print_final_stats=1 '${picture_work}' '${picture_fuzz_dir}/corpus/picture'")
 set_tests_properties(fuzz_picture PROPERTIES LABELS fuzz TIMEOUT 300)
+
+# The lookup-table text reader (see qex_fuzz_target in cmake/qex.cmake).
+qex_fuzz_target(lookup_table ${picture_fuzz_dir}/lookup_table_fuzz.cc)

@@ -1,8 +1,10 @@
 // The global file and the global arrays: round trip, refusals that leave
-// memory alone, bounds, writes only when enabled and only on change.
+// memory alone, bounds, writes only when enabled, only on change and at most
+// once for all the changes before a flush.
 #include "saves/global_save.h"
 
 #include "files/scrambler.h"
+#include "tests/saves/counting_file_system.h"
 #include "tests/saves/save_fixture.h"
 
 namespace {
@@ -150,6 +152,8 @@ TEST_F(GlobalSaveTest, FileWrittenOnlyWhenEnabledAndOnlyOnChange) {
   for (const auto& c : cases) {
     std::filesystem::remove(std::filesystem::path(root_) / "ZAVU_gbl.dat");
     c.change();
+    EXPECT_EQ(IGblPending(), c.writes) << c.name;
+    EXPECT_EQ(IGblFlush(), c.writes) << c.name;
     EXPECT_EQ(Exists("ZAVU_gbl.dat"), c.writes) << c.name;
   }
   EXPECT_EQ(IReadBitTest(100), 1);
@@ -159,9 +163,11 @@ TEST_F(GlobalSaveTest, FileWrittenOnlyWhenEnabledAndOnlyOnChange) {
 TEST_F(GlobalSaveTest, CommandsEnableWritingAndMoveRegisters) {
   // Changes made before ISaveGbl reach the disk when it runs.
   IGblValWrite(10, 77);
-  EXPECT_FALSE(Exists("ZAVU_gbl.dat"));
+  EXPECT_EQ(IGblPending(), 0);
   CallHandler(ISaveGbl, {});
   EXPECT_EQ(GblWriteEnable, 1);
+  EXPECT_FALSE(Exists("ZAVU_gbl.dat"));  // written at the frame's end
+  EXPECT_EQ(IGblFlush(), 1);
   ASSERT_TRUE(Exists("ZAVU_gbl.dat"));
 
   // ILoadGbl throws away what memory holds when the file is valid.
@@ -187,6 +193,7 @@ TEST_F(GlobalSaveTest, CommandsEnableWritingAndMoveRegisters) {
   CallHandler(IGblValSet, {IntCell(398), IntCell(200), IntCell(3)});  // the third lies outside
   EXPECT_EQ(IGblValRead(398), 5);
   EXPECT_EQ(IGblValRead(399), 6);
+  IGblFlush();
   IGblReset();
   ASSERT_EQ(IGblRead(), 1);
   EXPECT_EQ(IGblValRead(399), 6);  // one write carried the whole run
@@ -200,6 +207,41 @@ TEST_F(GlobalSaveTest, CommandsEnableWritingAndMoveRegisters) {
   CallHandler(IGblValGet, {IntCell(-2), IntCell(396), IntCell(4)});
   EXPECT_EQ(Reg[0], 5);
   EXPECT_EQ(Reg[1], 6);
+}
+
+TEST_F(GlobalSaveTest, ChangesWaitForOneFlush) {
+  CountingFileSystem counting("ZAVU_gbl.dat");
+  // Made while writing is disabled: nothing waits, nothing is written.
+  IGblFlgOn(1);
+  EXPECT_EQ(IGblPending(), 0);
+  EXPECT_EQ(IGblFlush(), 0);
+
+  // Ten flags and a value as one frame of a script makes them: one write for all.
+  GblWriteEnable = 1;
+  for (int flag = 100; flag < 110; ++flag) IGblFlgOn(flag);
+  IGblValWrite(20, -3);
+  IReadBitSet(7);
+  EXPECT_EQ(counting.writes, 0);
+  EXPECT_FALSE(Exists("ZAVU_gbl.dat"));
+  EXPECT_EQ(IGblFlush(), 1);
+  EXPECT_EQ(IGblFlush(), 0);
+  EXPECT_EQ(counting.writes, 1);
+  const GlobalSaveData written = GlobalSave;
+  std::memset(&GlobalSave, 0, sizeof GlobalSave);
+  ASSERT_EQ(IGblRead(), 1);
+  EXPECT_EQ(std::memcmp(&GlobalSave, &written, sizeof written), 0);
+  EXPECT_EQ(IGblFlgTest(1), 1);  // the disabled-time change went with the first write
+
+  IGblFlgOn(111);
+  EXPECT_EQ(IGblFlush(), 1);
+  EXPECT_EQ(counting.writes, 2);
+
+  // ILoadGbl puts what waits into the file before reading it back.
+  IGblValWrite(21, 9);
+  CallHandler(ILoadGbl, {});
+  EXPECT_EQ(IGblValRead(21), 9);
+  EXPECT_EQ(IGblFlgTest(111), 1);
+  EXPECT_EQ(IGblPending(), 0);
 }
 
 TEST_F(GlobalSaveTest, CommandsDoNothingForTheSeekingTask) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/fonts.h"
+#include "text/fonts.h"
 
 namespace {
 
@@ -147,6 +150,31 @@ TEST(SystemFonts, GlyphCacheGivesTheSameGlyphsWithinItsBudget) {
   EXPECT_GT(s.entries, 4u);
   EXPECT_LT(s.entries, 256u);
   platform::SetGlyphCacheBudget(platform::kGlyphCacheDefaultBudget);
+}
+
+// The engine's fonts are still open when the program ends by exit(): their
+// table was made before the service, so static destruction takes the service
+// first and the fonts after it. The exit must still be clean.
+TEST(SystemFonts, ExitWithFontsStillOpenIsClean) {
+  platform::FontService& svc = platform::SystemFontService();
+  if (svc.EnumFaces().empty() || svc.Substitute("x", 0).empty()) GTEST_SKIP() << "no Japanese faces installed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::SetFontService(nullptr);
+        FontReset();
+        FontFamily[0].enabled = 1;
+        const std::string face = platform::SystemFontService().Substitute("x", 0);
+        std::snprintf(FontFamily[0].preferred[0], kFontNameLen, "%s", face.c_str());
+        FontSizeTbl[0].height = 24;
+        FontSizeTbl[0].width = 12;
+        FontBuildAll();
+        platform::Font* font = FontHandle(0, 0, 0);
+        platform::GlyphBitmap glyph;
+        if (!font || !font->Glyph(0x3042, 0, &glyph)) std::exit(3);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

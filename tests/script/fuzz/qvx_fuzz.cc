@@ -3,9 +3,32 @@
 // interpreter and the label hash look.
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "script/command_table.h"
+#include "script/compiler.h"
 #include "script/script_image.h"
+#include "tests/files/fuzz/fuzz_support.h"
+#include "tests/script/fuzz/script_seeds.h"
+
+// The seeds are what the compiler makes of small scripts: images with labels,
+// block records, pool strings and every kind of cell, so that the checker's
+// later steps and the reading after it are reached from the start.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  std::string dir;
+  if (!FuzzSeedsAsked(argc, argv, &dir)) return 0;
+  CmdBindAll();
+  int n = 0;
+  for (const char* source : kScriptSeeds) {
+    uint8_t* image = nullptr;
+    uint32_t size = 0;
+    if (!ScrCompileImage(-1, source, static_cast<int32_t>(std::strlen(source)), &image, &size)) std::exit(1);
+    FuzzWriteSeed(dir, "seed" + std::to_string(n++) + ".qvx", std::vector<uint8_t>(image, image + size));
+    std::free(image);
+  }
+  std::exit(0);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;

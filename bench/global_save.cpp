@@ -1,0 +1,164 @@
+// A script that sets 10 global flags a frame: the frame as the engine runs it
+// (changes marked, the global file written once at the frame's end), the
+// same frame writing the file at every change (as it once did), and the
+// frame with writing disabled, which touches no file: the reference. Ends
+// with each one's time over the reference's, and the old way's over the new.
+//
+// The game folder is made in the temporary folder; on tmpfs fsync costs
+// nothing, so run it with TMPDIR on a disk to see what a player's disk pays.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "core/app.h"
+#include "files/file.h"
+#include "saves/global_save.h"
+#include "script/command_table.h"
+#include "script/interpreter.h"
+#include "script/registers.h"
+#include "script/script_cache.h"
+#include "script/tasks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every frame flips ten flags, so that every one of them is a change.
+constexpr const char* kScript =
+    ":Main\n"
+    "ISaveGbl\n"
+    "Wait 1\n"
+    ":Flags\n"
+    "@1 = 1 - @1\n"
+    "IGblFlgSet 100, @1\n"
+    "IGblFlgSet 101, @1\n"
+    "IGblFlgSet 102, @1\n"
+    "IGblFlgSet 103, @1\n"
+    "IGblFlgSet 104, @1\n"
+    "IGblFlgSet 105, @1\n"
+    "IGblFlgSet 106, @1\n"
+    "IGblFlgSet 107, @1\n"
+    "IGblFlgSet 108, @1\n"
+    "IGblFlgSet 109, @1\n"
+    "Wait 1\n";
+
+// The write at every change: the handler followed by the flush.
+ArgCursor* FlagSetWritingAtOnce(ArgCursor* c) {
+  c = IGblFlgSet(c);
+  IGblFlush();
+  return c;
+}
+
+// A game folder holding the script, the machine started on it.
+struct Machine {
+  Machine() {
+    dir = fs::temp_directory_path() / ("qex_bench_global_" + std::to_string(getpid()));
+    fs::create_directories(dir / "Script");
+    std::ofstream(dir / "Script" / "_system.qvs") << kScript;
+    FileSetBaseDir(dir.c_str());
+    IGblReset();
+    EngineActive = 1;
+    VMInit();
+    VMstartMain("_system.qvs");
+    id = ChrTable[kChrMain]->scriptId;
+    RunFrom("Main");  // enables writing and writes the file once
+    IGblFlush();
+  }
+  ~Machine() {
+    VMShutdown();
+    TasksReset();
+    ScrCacheReset();
+    CmdTableReset();
+    IGblReset();
+    FileSetBaseDir("");
+    fs::remove_all(dir);
+  }
+  // One logic frame of the main task from a label: the script until it yields, then the frame's end.
+  void Frame(const char* label) {
+    RunFrom(label);
+    IGblFlush();
+  }
+  void RunFrom(const char* label) {
+    CurTask = kChrMain;
+    CurChr = ChrTable[kChrMain];
+    CurScriptId = id;
+    CurChr->waitMs = 0;
+    uint32_t status = 0;
+    benchmark::DoNotOptimize(VMrun(LabelFind(id, label, 0), &status));
+  }
+  fs::path dir;
+  int id = 0;
+};
+
+void BM_TenFlagsAFrame_WrittenAtFrameEnd(benchmark::State& state) {
+  Machine m;
+  for (auto _ : state) m.Frame("Flags");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TenFlagsAFrame_WrittenAtFrameEnd);
+
+void BM_TenFlagsAFrame_WrittenAtEveryChange(benchmark::State& state) {
+  Machine m;
+  CmdBindRun("IGblFlgSet", FlagSetWritingAtOnce);
+  for (auto _ : state) m.Frame("Flags");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TenFlagsAFrame_WrittenAtEveryChange);
+
+void BM_TenFlagsAFrame_Reference_NoFile(benchmark::State& state) {
+  Machine m;
+  GblWriteEnable = 0;
+  for (auto _ : state) m.Frame("Flags");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TenFlagsAFrame_Reference_NoFile);
+
+// Keeps the console output and remembers each run's time per iteration.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      std::string name = r.benchmark_name();
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name != "median") continue;
+        name = name.substr(0, name.size() - std::string("_median").size());
+        medians[name] = true;
+      } else if (medians.count(name)) {
+        continue;
+      }
+      times[name] = r.GetAdjustedRealTime();
+    }
+  }
+  std::map<std::string, double> times;
+  std::map<std::string, bool> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto reference = reporter.times.find("BM_TenFlagsAFrame_Reference_NoFile");
+  if (reference != reporter.times.end() && reference->second > 0) {
+    std::printf("\nframe time / the frame without the file\n");
+    for (const char* name : {"BM_TenFlagsAFrame_WrittenAtFrameEnd", "BM_TenFlagsAFrame_WrittenAtEveryChange"}) {
+      auto it = reporter.times.find(name);
+      if (it != reporter.times.end()) std::printf("  %-40s %8.1f\n", name + 3, it->second / reference->second);
+    }
+  }
+  auto once = reporter.times.find("BM_TenFlagsAFrame_WrittenAtFrameEnd");
+  auto every = reporter.times.find("BM_TenFlagsAFrame_WrittenAtEveryChange");
+  if (once != reporter.times.end() && every != reporter.times.end() && once->second > 0)
+    std::printf("written at every change / written at the frame's end: %.1f\n", every->second / once->second);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,4 @@
+# Fuzz runs of the save files (see fuzz.cmake).
+if(QEX_FUZZ)
+  include(${CMAKE_CURRENT_LIST_DIR}/fuzz.cmake)
+endif()
