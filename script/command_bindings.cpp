@@ -17,6 +17,8 @@
 #include "script/operators.h"
 #include "script/registers.h"
 #include "script/waits.h"
+#include "sim/data_tables.h"
+#include "sim/event_board.h"
 #include "text/fonts.h"
 
 void CmdBindAll() {
@@ -36,5 +38,7 @@ void CmdBindAll() {
   SurfBindCommands();
   SaveBindCommands();
   TablesBindCommands();
+  DataTablesBindCommands();
+  EvtBindCommands();
   FontBindCommands();
 }
