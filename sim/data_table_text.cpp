@@ -96,7 +96,10 @@ struct RecordStore {
   bool Reserve(int64_t r, int64_t headerBytes) {
     if (r < capacity) return true;
     if (failed) return false;
-    int64_t grown = capacity + kTblGrowRecords;
+    // Steps of 4096 records, but no step of more than 16 MiB for very wide records.
+    int64_t step = kTblGrowRecords;
+    if (step * recordBytes > (int64_t{1} << 24)) step = recordBytes > 0 ? ((int64_t{1} << 24) + recordBytes - 1) / recordBytes : 1;
+    int64_t grown = capacity + step;
     const int64_t limit = (int64_t{kTblMaxBytes} - headerBytes) / (recordBytes > 0 ? recordBytes : 1);
     if (grown > limit) grown = limit;
     if (r >= grown) {
