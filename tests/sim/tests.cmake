@@ -2,3 +2,14 @@
 if(QEX_FUZZ)
   include(${CMAKE_CURRENT_LIST_DIR}/fuzz.cmake)
 endif()
+
+# The sample's map board: the map fades in and the icons rise (state 0x201,
+# picking allowed), the mouse over the well's icon and a click pick its
+# event (index 1); a click where no place is picks nothing; the mouse over
+# the gate's icon brings the close-up out to the gate's marker point at full size.
+qex_headless_test(NAME headless.sample_board_pick GAME ${PROJECT_BINARY_DIR}/game
+  FRAMES 360 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/board_input.txt
+  REGS 310=33619968 311=256 320=1 321=1 346=220 347=230 357=1065353216)
+# Without the mouse the board comes up and waits: nothing picked, no close-up moved.
+qex_headless_test(NAME headless.sample_board_idle GAME ${PROJECT_BINARY_DIR}/game
+  FRAMES 200 REGS 310=33619968 311=256 320=0 321=-1 346=0)
