@@ -224,6 +224,11 @@ ArgCursor* FreeDBCtrl(ArgCursor* cursor) {
         int64_t product = 1;
         for (int32_t k = 0; k < d; ++k) product *= dims[k];
         result = static_cast<int32_t>(product);
+      } else {
+        std::fprintf(stderr,
+                     "FreeDBCtrl: no table made in slot %d (record size %d, %d dimensions; slots are 0-31, sizes "
+                     "0 or more, at most 1024 dimensions and 1 GiB)\n",
+                     slot, recordSize, d);
       }
       break;
     }

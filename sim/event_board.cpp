@@ -52,6 +52,11 @@ void CopyName(char* dst, const char* src) {
   std::memcpy(dst, src, static_cast<size_t>(n));
 }
 
+// A definition that does not fit its table is dropped; the game's author hears of it.
+void ReportFull(const char* what, int32_t id, int limit) {
+  std::fprintf(stderr, "EvtCtrl: %s %d not defined: the table holds %d\n", what, id, limit);
+}
+
 int FindKind(int32_t id) {
   for (int i = 0; i < EvtKindCount; ++i)
     if (EvtKinds[i].id == id) return i;
@@ -803,7 +808,10 @@ ArgCursor* EvtCtrl(ArgCursor* cursor) {
       cursor = VMgetArgs(cursor, &id, VMStrArg{text, sizeof text});
       int k = FindKind(id);
       if (k < 0) k = EvtKindCount;
-      if (k >= kEvtKindMax) break;
+      if (k >= kEvtKindMax) {
+        ReportFull("kind", id, kEvtKindMax);
+        break;
+      }
       EvtKinds[k].id = id;
       CopyName(EvtKinds[k].name, text);
       if (k == EvtKindCount) ++EvtKindCount;
@@ -813,10 +821,16 @@ ArgCursor* EvtCtrl(ArgCursor* cursor) {
       int32_t id = 0, row = -1, pairs[2 * kEvtAnimFrames] = {};
       cursor = VMgetArgs(cursor, &id, &row);
       cursor = VMgetInts(cursor, pairs, 2 * kEvtAnimFrames);
-      if (row < 0 || row >= kEvtAnimRows) break;
+      if (row < 0 || row >= kEvtAnimRows) {
+        std::fprintf(stderr, "EvtCtrl: animation row %d of kind %d refused (rows are 0 and 1)\n", row, id);
+        break;
+      }
       int k = FindKind(id);
       if (k < 0) k = EvtKindCount;
-      if (k >= kEvtKindMax) break;
+      if (k >= kEvtKindMax) {
+        ReportFull("kind", id, kEvtKindMax);
+        break;
+      }
       EvtKinds[k].id = id;
       for (int f = 0; f < kEvtAnimFrames; ++f) EvtKinds[k].animation[row][f] = {pairs[2 * f], pairs[2 * f + 1]};
       if (k == EvtKindCount) ++EvtKindCount;
@@ -829,7 +843,10 @@ ArgCursor* EvtCtrl(ArgCursor* cursor) {
       cursor = VMgetInts(cursor, v, 12);
       int k = FindPlace(id);
       if (k < 0) k = EvtPlaceCount;
-      if (k >= kEvtPlaceMax) break;
+      if (k >= kEvtPlaceMax) {
+        ReportFull("place", id, kEvtPlaceMax);
+        break;
+      }
       EvtPlaceRec& p = EvtPlaces[k];
       p.id = id;
       CopyName(p.name, text);
@@ -850,7 +867,10 @@ ArgCursor* EvtCtrl(ArgCursor* cursor) {
       cursor = VMgetInts(cursor, v, 14);
       int k = FindEvent(v[0]);
       if (k < 0) k = EvtCount;
-      if (k >= kEvtMax) break;
+      if (k >= kEvtMax) {
+        ReportFull("event", v[0], kEvtMax);
+        break;
+      }
       EvtRec& e = EvtRecs[k];
       CopyName(e.name, text);
       e.id = v[0];

@@ -148,6 +148,30 @@ TEST_F(BoardDisplay, BuildMakesTheFixedItemsAndOneIconPerPlace) {
   EXPECT_EQ(ChrTable[520], nullptr);
 }
 
+TEST_F(BoardDisplay, KindsAndPlacesNotFoundReadAsEmptyRecords) {
+  Member(1, 777, 555);
+  // A member index past the defined events, as a loaded snapshot may hold.
+  EvtGroupAppend(2, 1000);
+  Evt({0xf0});
+  ASSERT_EQ(Icons(), 2);  // places 777 and 0: neither is defined, both get an icon
+  const EvtBoardItem& item = EvtBoardItems[4];
+  EXPECT_EQ(item.kindIndex, EvtKindCount);
+  EXPECT_EQ(item.place, EvtPlaceCount);
+  const ChrRec* icon = ChrTable[520];
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(std::vector<int32_t>({icon->x, icon->y, icon->z}), std::vector<int32_t>({0, 0, 0}));
+  CursorPos = {5, 5};
+  for (int n = 0; n < 20; ++n) {
+    Hover(0x100);
+    Step(Word(0x201, 0));
+  }
+  EXPECT_EQ(EvtBoardItems[4].hover, 1);
+  EXPECT_EQ(EvtBoardItems[5].hover, 0);
+  // Both icons stand at the same (empty) place position: the second one
+  // hands marker A's place to marker B again in every call.
+  EXPECT_EQ(EvtBoardItems[3].place, EvtPlaceCount);
+}
+
 TEST_F(BoardDisplay, BoardLimitsSpendTheIconBudget) {
   struct Case {
     std::vector<int32_t> limits;
