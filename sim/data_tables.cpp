@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/app.h"
 #include "files/file.h"
 #include "files/file_kind.h"
 #include "graphics/tables.h"
@@ -99,7 +100,10 @@ uint8_t* TblLoad(int32_t slot, const char* file, int32_t kind, const char* field
   uint32_t size = 0;
   // The missing-file box tells the player which file could not be read.
   uint8_t* text = FileReadAlloc(path, 1, 0, 1, &size, 0, 0);
-  if (!text) return nullptr;  // "GLine Load Error:[%s]\n" would go to the debug log
+  if (!text) {
+    DebugPrintf(0, 0, "GLine Load Error:[%s]\n", file);
+    return nullptr;
+  }
   uint32_t byteSize = 0;
   uint8_t* block = TblParseText(reinterpret_cast<const char*>(text), size, kind, fields, fieldCount, d, dims, &byteSize);
   FileFree(text);

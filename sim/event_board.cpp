@@ -626,7 +626,9 @@ int EvtMapPosName(int32_t surface, int32_t number) {
 int EvtSkipAnim() { return (SkipWord & 0x800) || IGblValRead(25) < 1 || ActionWords.Down != 0; }
 
 void EvtBoardBuild() {
-  for (int i = 0; i < EvtBoardItemCount; ++i) ChrFree(EvtBoardItems[i].chr);
+  // Only drawable characters: never the main task's record.
+  for (int i = 0; i < EvtBoardItemCount; ++i)
+    if (EvtBoardItems[i].chr >= 0 && EvtBoardItems[i].chr < kChrMain) ChrFree(EvtBoardItems[i].chr);
   std::memset(EvtBoardItems, 0, sizeof EvtBoardItems);
   std::memset(EvtRevealDelay, 0, sizeof EvtRevealDelay);
   EvtBoardItemCount = 0;
@@ -782,6 +784,8 @@ int EvtSnapshotRead(const uint8_t* in, uint32_t size) {
       if (m < 0 || m >= kEvtMax) return 0;
   }
   if (itemCount < 0 || itemCount > kEvtBoardItemsMax) return 0;
+  for (int i = 0; i < itemCount; ++i)
+    if (items[i].chr < 0 || items[i].chr >= kChrMain) return 0;
   std::memcpy(EvtGroups, groups, sizeof groups);
   std::memcpy(EvtBoardItems, items, sizeof items);
   EvtBoardItemCount = itemCount;

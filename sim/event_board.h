@@ -144,7 +144,8 @@ int32_t EvtBoardStep(int32_t stateWord, int32_t selected);
 constexpr uint32_t kEvtSnapshotBytes = 4 * (5 * 16 + 5 + 5 * 64 + 5 * 16 + 64 * 11 + 1);
 static_assert(kEvtSnapshotBytes == 4760);
 void EvtSnapshotWrite(uint8_t* out);  // kEvtSnapshotBytes bytes
-// Checks the block (counts 0-15, member indices 0-1023, item count 0-64)
+// Checks the block (counts 0-15, member indices 0-1023, item count 0-64,
+// the items' characters 0-1499)
 // and only then replaces the groups and items; 0 leaves them as they were.
 int EvtSnapshotRead(const uint8_t* in, uint32_t size);
 // One board item as 11 little-endian words, and back.

@@ -371,11 +371,12 @@ TEST_F(EventBoard, SnapshotCodecRoundTripsAndRefusesBadBlocks) {
   std::vector<uint8_t> again(kEvtSnapshotBytes);
   EvtSnapshotWrite(again.data());
   EXPECT_EQ(again, saved);
-  // A count of 16, a member past the table, 65 items or a short block: refused, nothing changed.
+  // A count of 16, a member past the table, 65 items, an item on the main
+  // task's record or a short block: refused, nothing changed.
   struct Bad {
     uint32_t offset;
     int32_t value;
-  } bad[] = {{4 * 80, 16}, {4 * 3, 1024}, {4 * 3, -1}, {kEvtSnapshotBytes - 4, 65}};
+  } bad[] = {{4 * 80, 16}, {4 * 3, 1024}, {4 * 3, -1}, {kEvtSnapshotBytes - 4, 65}, {4 * (485 + 11 + 4), 1500}};
   for (const Bad& b : bad) {
     block = saved;
     std::memcpy(&block[b.offset], &b.value, 4);
