@@ -17,6 +17,7 @@
 #include "files/file.h"
 #include "graphics/tables.h"
 #include "platform/message_box.h"
+#include "saves/skip.h"
 #include "script/registers.h"
 #include "script/tasks.h"
 #include "tests/script/operand_cells.h"
@@ -203,6 +204,17 @@ TEST_F(DataTables, AllocateCellsAndCopyWords) {
   EXPECT_EQ(GfxTablePool[4].block, nullptr);
   EXPECT_EQ(GfxTablePool[4].byteSize, 68u);
   EXPECT_EQ(TblCell(4, last), nullptr);
+}
+
+TEST_F(DataTables, ActsWhileThePageIsReplayed) {
+  ChrRec* seeker = ChrAlloc(5);
+  ASSERT_NE(seeker, nullptr);
+  CurChr = SeekChr = seeker;
+  SkipWord = 0x2;
+  EXPECT_EQ(Call(Ints({100, 1, 0, 0, 4, 1, 3})), 3);
+  EXPECT_NE(GfxTablePool[1].block, nullptr);
+  SkipWord = 0;
+  CurChr = SeekChr = nullptr;
 }
 
 TEST_F(DataTables, RefusedAllocationsLeaveNoBlock) {

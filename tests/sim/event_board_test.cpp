@@ -12,6 +12,7 @@
 #include "graphics/effect_params.h"
 #include "graphics/surface.h"
 #include "platform/message_box.h"
+#include "saves/skip.h"
 #include "script/random.h"
 #include "script/registers.h"
 #include "script/tasks.h"
@@ -88,6 +89,21 @@ TEST_F(EventBoard, DefinitionsOverwriteByIdAndStopAtTheTablesEnd) {
   EXPECT_EQ(EvtKindCount, 0);
   EXPECT_EQ(EvtRecs[5].id, 0);
   EXPECT_EQ(EvtGroups[1].count, 1);
+}
+
+TEST_F(EventBoard, NothingHappensWhileThePageIsReplayed) {
+  ChrRec* seeker = ChrAlloc(5);
+  ASSERT_NE(seeker, nullptr);
+  CurChr = SeekChr = seeker;
+  SkipWord = 0x2;
+  DefineEvents(2);
+  Evt({0x18, 0, 1});
+  EXPECT_EQ(EvtCount, 0);
+  EXPECT_EQ(EvtGroups[0].count, 0);
+  SkipWord = 0;
+  DefineEvents(2);
+  EXPECT_EQ(EvtCount, 2);
+  CurChr = SeekChr = nullptr;
 }
 
 TEST_F(EventBoard, NamesAreCutAtACharacterBoundary) {
