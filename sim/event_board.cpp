@@ -668,9 +668,11 @@ void EvtBoardBuild() {
   for (int s = 0; s < g.count && budget > 0 && EvtBoardItemCount < kEvtBoardItemsMax; ++s) {
     const int32_t member = g.members[s];
     const EvtRec& e = EventAt(member);
-    bool taken = false;  // one icon per place: the first member wins
+    // One icon per place, the first member wins: compared with the id of
+    // each icon's place record (an empty record for a place not found).
+    bool taken = false;
     for (int i = 0; i < EvtBoardItemCount; ++i)
-      if (IsIcon(EvtBoardItems[i]) && EventAt(EvtBoardItems[i].event).placeId == e.placeId) taken = true;
+      if (IsIcon(EvtBoardItems[i]) && PlaceAt(EvtBoardItems[i].place).id == e.placeId) taken = true;
     if (taken) continue;
     const int k = FindKind(e.kindId), p = FindPlace(e.placeId);
     EvtBoardItem& item = EvtBoardItems[EvtBoardItemCount++];

@@ -150,13 +150,16 @@ TEST_F(BoardDisplay, BuildMakesTheFixedItemsAndOneIconPerPlace) {
 
 TEST_F(BoardDisplay, KindsAndPlacesNotFoundReadAsEmptyRecords) {
   Member(1, 777, 555);
-  // A member index past the defined events, as a loaded snapshot may hold.
+  // A member index past the defined events, as a loaded snapshot may hold:
+  // its place id 0 is the id of the empty record the first icon's place reads as.
   EvtGroupAppend(2, 1000);
+  Member(2, 2);
   Evt({0xf0});
-  ASSERT_EQ(Icons(), 2);  // places 777 and 0: neither is defined, both get an icon
+  ASSERT_EQ(Icons(), 2);
   const EvtBoardItem& item = EvtBoardItems[4];
   EXPECT_EQ(item.kindIndex, EvtKindCount);
   EXPECT_EQ(item.place, EvtPlaceCount);
+  EXPECT_EQ(EvtBoardItems[5].event, 1);
   const ChrRec* icon = ChrTable[520];
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(std::vector<int32_t>({icon->x, icon->y, icon->z}), std::vector<int32_t>({0, 0, 0}));
@@ -166,10 +169,8 @@ TEST_F(BoardDisplay, KindsAndPlacesNotFoundReadAsEmptyRecords) {
     Step(Word(0x201, 0));
   }
   EXPECT_EQ(EvtBoardItems[4].hover, 1);
-  EXPECT_EQ(EvtBoardItems[5].hover, 0);
-  // Both icons stand at the same (empty) place position: the second one
-  // hands marker A's place to marker B again in every call.
-  EXPECT_EQ(EvtBoardItems[3].place, EvtPlaceCount);
+  EXPECT_EQ(EvtBoardItems[2].place, EvtPlaceCount);
+  EXPECT_EQ(ChrTable[515]->x, 0);  // the empty place's marker point
 }
 
 TEST_F(BoardDisplay, BoardLimitsSpendTheIconBudget) {
