@@ -364,13 +364,14 @@ void StepIcon(int index, EvtBoardItem& item, ChrRec* c, int32_t state, int32_t c
     item.frame = frame;
     SelectIconCell(c, item.chr, kind, row, item.frame);
   }
+  // The delay is the item's own: drawn whether or not its character exists.
+  if (state == 0x200 && counter == 0) EvtRevealDelay[index] = static_cast<int32_t>(RndNext(6)) * 5;
   if (!c) return;
   SelectIconCell(c, item.chr, kind, row, item.frame);
   const int32_t h = c->srcH;
   int32_t hidden = 0;
   const bool chosen = index == selected;
   if (state == 0x200) {
-    if (counter == 0) EvtRevealDelay[index] = static_cast<int32_t>(RndNext(6)) * 5;
     const int32_t dd = counter - EvtRevealDelay[index];
     if (dd < 0) hidden = h;
     else if (dd < 15) hidden = static_cast<int32_t>(int64_t{15 - dd} * h / 15);
