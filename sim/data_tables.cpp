@@ -142,7 +142,11 @@ int32_t CopyWords(int32_t slot, int toRegisters, int32_t firstReg, int32_t first
   if (!record || !TblViewOf(slot, &v)) return 0;
   const int64_t words = v.recordBytes / 4;
   int32_t copied = 0;
-  for (int64_t k = 0; k < count; ++k) {
+  // Pairs with a negative register or word are skipped, so the copy may start behind them.
+  int64_t k = 0;
+  if (firstReg < 0) k = -int64_t{firstReg};
+  if (firstWord < 0 && -int64_t{firstWord} > k) k = -int64_t{firstWord};
+  for (; k < count; ++k) {
     const int64_t r = int64_t{firstReg} + k, w = int64_t{firstWord} + k;
     if (r < 0 || w < 0) continue;
     if (r >= kRegCount || w >= words) break;
@@ -170,20 +174,25 @@ void RadiusProfile(int32_t slot, int32_t shape, int32_t first, int32_t count, co
   float flat = 0.0f;
   if (shape != 0x10 && shape != 0x20) {
     const float s = op[1] * 0.01f;
-    const int32_t extents[4] = {c.originX, c.originY, c.srcW - c.originX, c.srcH - c.originY};
-    int32_t emin = extents[0], emax = extents[0];
-    for (int32_t e : extents) {
+    const int64_t extents[4] = {c.originX, c.originY, int64_t{c.srcW} - c.originX, int64_t{c.srcH} - c.originY};
+    int64_t emin = extents[0], emax = extents[0];
+    for (int64_t e : extents) {
       if (e < emin) emin = e;
       if (e > emax) emax = e;
     }
     const float minimum = static_cast<float>(op[2]), maximum = static_cast<float>(op[3]);
     flat = s;
     // An extent of 0 gives no bound to divide by.
-    if (s * emax > maximum && emax != 0) flat = maximum / emax;
-    else if (s * emin < minimum && emin != 0) flat = minimum / emin;
+    if (s * emax > maximum && emax != 0) flat = maximum / static_cast<float>(emax);
+    else if (s * emin < minimum && emin != 0) flat = minimum / static_cast<float>(emin);
   }
   for (int run = 0; run < 4; ++run) {
-    for (int32_t k = 0; k < q; ++k) {
+    // Only the part of the run that lies inside the table's data is visited.
+    const int64_t start = int64_t{first} + int64_t{run} * q;
+    const int64_t from = start < 0 ? -start : 0;
+    const int64_t to = entries - start < q ? entries - start : q;
+    for (int64_t kk = from; kk < to; ++kk) {
+      const int32_t k = static_cast<int32_t>(kk);
       float value = flat;
       if (shape == 0x10) {
         const float base = op[1] * 0.01f;
@@ -192,7 +201,7 @@ void RadiusProfile(int32_t slot, int32_t shape, int32_t first, int32_t count, co
         value = base;
         int32_t t = -1;
         if (k < ramp) t = k;
-        else if (k >= q - ramp) t = q - k;
+        else if (int64_t{k} >= int64_t{q} - ramp) t = q - k;
         if (t >= 0) value = base * (cc + (1.0f - cc) * std::sin(t * 1.5707964f / ramp));
       } else if (shape == 0x20) {
         const float a = op[1] * 0.01f, b = op[2] * 0.01f;
@@ -200,7 +209,7 @@ void RadiusProfile(int32_t slot, int32_t shape, int32_t first, int32_t count, co
         const float r = 1.4142135f * (a + 1.0f) * std::cos(angle - 0.7853982f);
         value = (1.0f + 0.5f * b * (1.0f - std::cos(4.0f * angle))) * r - 1.0f;
       }
-      put(int64_t{first} + int64_t{run} * q + k, value);
+      put(start + k, value);
     }
   }
 }

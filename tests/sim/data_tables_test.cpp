@@ -190,6 +190,9 @@ TEST_F(DataTables, AllocateCellsAndCopyWords) {
   EXPECT_EQ(Call(Ints({100, 4, 0x100, 20, 0, 5, 1, 2})), 2);  // stops at the record's end
   EXPECT_EQ(Reg[20], 0x11);
   EXPECT_EQ(Reg[21], 0x22);
+  // Pairs with negative numbers are passed over without being walked one by one.
+  EXPECT_EQ(Call(Ints({100, 4, 0x100, INT32_MIN, INT32_MIN, INT32_MAX, 1, 2})), 0);
+  EXPECT_EQ(Call(Ints({100, 4, 0x100, -2147483000, 0, INT32_MAX, 1, 2})), 0);
   // Registers stop the copy at 4999.
   EXPECT_EQ(Call(Ints({100, 4, 0x100, 4998, 0, 5, 1, 2})), 2);
   EXPECT_EQ(Reg[4999], 0x22);
@@ -287,6 +290,12 @@ TEST_F(DataTables, RadiusProfileRuns) {
   EXPECT_NE(entry(5), 0.2f);
   Call(Ints({100, 2, 0x8000, 0x10, 0, 40, 8, 70, 0}));
   EXPECT_FLOAT_EQ(entry(0), 0.2f);
+  // Huge runs and ramps visit only the entries inside the table, at once.
+  // q = 536870911: the fourth run starts at entry 0.
+  Call(Ints({100, 2, 0x8000, 0x10, -3 * 536870911, INT32_MAX, 7, 30, INT32_MIN}));
+  for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(entry(i), 0.3f) << i;
+  Call(Ints({100, 2, 0x8000, 0x20, INT32_MAX, INT32_MAX, 7, 30, 0}));  // all past the end
+  EXPECT_FLOAT_EQ(entry(11), 0.3f);
 }
 
 class DataTableFiles : public DataTables {
