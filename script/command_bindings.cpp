@@ -21,6 +21,8 @@
 #include "script/registers.h"
 #include "script/waits.h"
 #include "sound/sound_commands.h"
+#include "sim/data_tables.h"
+#include "sim/event_board.h"
 #include "text/fonts.h"
 #include "text/message_window.h"
 #include "text/msg_out.h"
@@ -45,6 +47,8 @@ void CmdBindAll() {
   AxisMapsBindCommands();
   PalBindCommands();
   TableGeneratorsBindCommands();
+  DataTablesBindCommands();
+  EvtBindCommands();
   FontBindCommands();
   MsgWinBindCommands();
   MsgOutBindCommands();
