@@ -10,6 +10,7 @@
 #include "graphics/screen_commands.h"
 #include "graphics/surface_commands.h"
 #include "saves/save_slots.h"
+#include "sim/slg_params.h"
 #include "graphics/table_generators.h"
 #include "graphics/tables.h"
 #include "script/command_table.h"
@@ -49,4 +50,5 @@ void CmdBindAll() {
   MsgWinBindCommands();
   MsgOutBindCommands();
   SndBindCommands();
+  SLGPrmBindCommands();
 }
