@@ -481,13 +481,14 @@ int PlanLoad(PlanCtx* calendar, const char* name, uint32_t codeBits) {
 // ---------------------------------------------------------------------------
 // Days
 
-int PlanFallsOn(const PlanEntry* entry, const PlanDay* day, uint32_t gathered, const PlanDay* prev,
-                const PlanDay* next) {
+// dayCount: the day's CalDayCount, worked out once for all entries.
+static int FallsOn(const PlanEntry* entry, const PlanDay* day, int64_t dayCount, uint32_t gathered,
+                   const PlanDay* prev, const PlanDay* next) {
   const CalDate& e = entry->date;
   const CalDate& t = day->date;
   uint32_t code = entry->code & kPlanRecurMask;
   auto distance = [&] {
-    int64_t d = CalDayCount(&t) - CalDayCount(&e);
+    int64_t d = dayCount - CalDayCount(&e);
     return d < 0 ? -d : d;
   };
   auto crosses = [&](double angle) {
@@ -515,6 +516,11 @@ int PlanFallsOn(const PlanEntry* entry, const PlanDay* day, uint32_t gathered, c
   return 0;
 }
 
+int PlanFallsOn(const PlanEntry* entry, const PlanDay* day, uint32_t gathered, const PlanDay* prev,
+                const PlanDay* next) {
+  return FallsOn(entry, day, CalDayCount(&day->date), gathered, prev, next);
+}
+
 static int64_t TimeKey(const PlanEntry* e) {
   int64_t key = ((int64_t{e->date.hour} * 60 + e->date.minute) * 60 + e->date.second) * 1000 + e->date.millisecond;
   return (e->code & kPlanFirst) ? key - 86400000 : key;
@@ -524,14 +530,27 @@ void PlanEvalDay(PlanDay* day, const PlanCtx* calendar, const PlanDay* prev, con
   PlanDayFree(day);
   int32_t found = 0;
   int32_t* list = nullptr;
+  int64_t dayCount = CalDayCount(&day->date);
   for (int32_t i = 0; i < calendar->entryCount; ++i) {
-    if (!PlanFallsOn(&calendar->entries[i], day, day->attributes, prev, next)) continue;
+    if (!FallsOn(&calendar->entries[i], day, dayCount, day->attributes, prev, next)) continue;
     day->attributes |= calendar->entries[i].code & kPlanAttrMask;
     if (!list) list = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (calendar->entryCount - i)));
     if (list) list[found++] = i;
   }
   const PlanEntry* entries = calendar->entries;
-  std::stable_sort(list, list + found, [entries](int32_t a, int32_t b) { return TimeKey(&entries[a]) < TimeKey(&entries[b]); });
+  if (found <= 32) {
+    // A day holds few entries: an insertion sort keeps equal keys in list order without a buffer.
+    for (int32_t i = 1; i < found; ++i) {
+      int32_t v = list[i];
+      int64_t key = TimeKey(&entries[v]);
+      int32_t j = i;
+      for (; j > 0 && TimeKey(&entries[list[j - 1]]) > key; --j) list[j] = list[j - 1];
+      list[j] = v;
+    }
+  } else {
+    std::stable_sort(list, list + found,
+                     [entries](int32_t a, int32_t b) { return TimeKey(&entries[a]) < TimeKey(&entries[b]); });
+  }
   day->count = found;
   day->entries = list;
   for (int32_t i = 0; i < found; ++i) {
