@@ -10,6 +10,7 @@
 #include "graphics/screen_commands.h"
 #include "graphics/surface_commands.h"
 #include "saves/save_slots.h"
+#include "sim/plan.h"
 #include "sim/slg_params.h"
 #include "graphics/table_generators.h"
 #include "graphics/tables.h"
@@ -51,4 +52,5 @@ void CmdBindAll() {
   MsgOutBindCommands();
   SndBindCommands();
   SLGPrmBindCommands();
+  PlanStandInBindCommands();
 }

@@ -112,3 +112,7 @@ void PlanClose(PlanCtx* calendar);
 void PlanEvtOpen();
 int PlanEvtArgCount(int32_t sub);
 int PlanEvtCtrl(int32_t sub, const int32_t* args, int count);
+
+// Binds EvtCtrl to the calendar's part alone while the event board is not
+// built (sim/stub_event_board.cpp; goes with it).
+void PlanStandInBindCommands();
