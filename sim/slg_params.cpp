@@ -120,7 +120,11 @@ int32_t SLGPrmAddress(int32_t key1, int32_t key2, int create) {
   if (key1 > 0) {
     int32_t i = SLGPrmFind(key1, key2);
     if (i >= 0 || !create) return i;
-    if (SLGPrm.count >= kSLGPrmMax) return -1;
+    if (SLGPrm.count >= kSLGPrmMax) {
+      std::fprintf(stderr, "SLGPrmCtrl: the record table is full (%d records): keys %d, %d not added\n", kSLGPrmMax,
+                   key1, key2);
+      return -1;
+    }
     i = SLGPrm.count++;
     SLGPrm.records[i].key1 = key1;  // the slot's other fields stay as it last held them
     SLGPrm.records[i].key2 = key2;

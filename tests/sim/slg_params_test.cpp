@@ -106,7 +106,10 @@ TEST_F(SLGTest, SetAndGetRefusals) {
   for (const Case& c : cases) EXPECT_EQ(Run(c.sub, c.args), c.result) << std::hex << c.sub;
   EXPECT_EQ(SLGPrm.count, 0);
   for (int i = 0; i < kSLGPrmMax; ++i) ASSERT_EQ(Run(0x13, {1, i, 7}), 1);
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(Run(0x13, {2, 0, 7}), 0);  // the table is full
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "SLGPrmCtrl: the record table is full (1024 records): keys 2, 0 not added\n");
   EXPECT_EQ(SLGPrm.count, kSLGPrmMax);
   EXPECT_EQ(Run(0x13, {1, 5, 9}), 1);  // an existing pair still takes values
   EXPECT_EQ(SLGPrm.records[5].mask, 9u);
