@@ -9,9 +9,9 @@
 #include "graphics/palettes.h"
 #include "graphics/screen_commands.h"
 #include "graphics/surface_commands.h"
-#include "saves/save_slots.h"
 #include "graphics/table_generators.h"
 #include "graphics/tables.h"
+#include "saves/save_slots.h"
 #include "script/command_table.h"
 #include "script/compiler.h"
 #include "script/conditionals.h"
@@ -20,9 +20,10 @@
 #include "script/operators.h"
 #include "script/registers.h"
 #include "script/waits.h"
-#include "sound/sound_commands.h"
 #include "sim/data_tables.h"
 #include "sim/event_board.h"
+#include "sim/slg_params.h"
+#include "sound/sound_commands.h"
 #include "text/fonts.h"
 #include "text/message_window.h"
 #include "text/msg_out.h"
@@ -53,4 +54,5 @@ void CmdBindAll() {
   MsgWinBindCommands();
   MsgOutBindCommands();
   SndBindCommands();
+  SLGPrmBindCommands();
 }

@@ -11,6 +11,7 @@
 #include "graphics/surface.h"
 #include "platform/shift_jis.h"
 #include "saves/global_save.h"
+#include "sim/plan.h"
 #include "saves/skip.h"
 #include "script/interpreter.h"
 #include "script/random.h"
@@ -800,14 +801,23 @@ ArgCursor* EvtCtrl(ArgCursor* cursor) {
   int32_t sub = -1;
   cursor = VMgetArgs(cursor, &sub);
   if (VMSeekGuard()) return cursor;
+  // The schedule calendar's sub-commands.
+  const int calendarArgs = PlanEvtArgCount(sub);
+  if (calendarArgs >= 0) {
+    int32_t args[5] = {-1, 0, 0, 0, 0};
+    cursor = VMgetInts(cursor, args, calendarArgs);
+    PlanEvtCtrl(sub, args, calendarArgs);
+    return cursor;
+  }
   static char text[4096];
   switch (sub) {
     case 0:
-      // The schedule's folders and its opening belong to the calendar.
       std::memset(EvtKinds, 0, sizeof EvtKinds);
       std::memset(EvtPlaces, 0, sizeof EvtPlaces);
       std::memset(EvtRecs, 0, sizeof EvtRecs);
       EvtKindCount = EvtPlaceCount = EvtCount = 0;
+      // The schedule's folders and its opening.
+      PlanEvtOpen();
       break;
     case 1: {
       int32_t id = 0;
@@ -1078,7 +1088,7 @@ ArgCursor* EvtCtrl(ArgCursor* cursor) {
       break;
     }
     default:
-      break;  // 0x1f and 0x40-0x42 are the calendar's
+      break;
   }
   return cursor;
 }

@@ -8,6 +8,14 @@
 #include <string>
 
 #include "sim/data_tables.h"
+#include "tests/files/fuzz/fuzz_support.h"
+
+// The seeds are the committed corpus: none to write.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  std::string dir;
+  if (FuzzSeedsAsked(argc, argv, &dir)) std::exit(0);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4 || size > (1u << 20)) return 0;
