@@ -20,6 +20,7 @@
 #include "script/operators.h"
 #include "script/registers.h"
 #include "script/waits.h"
+#include "sound/movie/movie.h"
 #include "sound/sound_commands.h"
 #include "text/fonts.h"
 #include "text/message_window.h"
@@ -49,4 +50,5 @@ void CmdBindAll() {
   MsgWinBindCommands();
   MsgOutBindCommands();
   SndBindCommands();
+  MovieBindCommands();
 }

@@ -8,3 +8,5 @@ qex_headless_test(NAME headless.sound_length GAME ${PROJECT_BINARY_DIR}/game
 # 1) still plays and the tune has played 119 frames of 16 ms at 44,100 Hz.
 qex_headless_test(NAME headless.sample_sounds GAME ${PROJECT_BINARY_DIR}/game
   FRAMES 120 REGS 300=1 301=1 302=83966)
+# The movie tests make their fixtures with the movie writer.
+target_link_libraries(test_sound PRIVATE qex_moviegen)
