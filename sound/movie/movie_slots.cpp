@@ -496,7 +496,9 @@ int32_t MoviePollEvents() {
     for (int32_t k = 0; k < m.streamCount; ++k) {
       platform::MediaStream* media = pb.media[k].get();
       if (!media) continue;
-      if (settled) media->Settle(pb.clockMs, pb.clockMs + kSoundAheadMs);
+      // The sound asked for reaches past what the ring will take, which
+      // runs up to a frame ahead of the clock.
+      if (settled) media->Settle(pb.clockMs, pb.clockMs + kSoundAheadMs + 100);
       if (media->TakePicture(pb.clockMs, &pb.picture[k])) fresh = true;
       FeedSound(s, k);
       if (!media->Ended(pb.clockMs)) ended = false;
