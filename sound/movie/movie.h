@@ -44,6 +44,7 @@ struct MovieSlot {
   float streamRects[kMovieStreams][4];  // {left, top, right, bottom} in 0..1 of the slot's size
   float streamAlphas[kMovieStreams];
   int64_t savedPosition;  // milliseconds, kept by a state push
+  int32_t loadSerial;     // which load the slot plays: a state pop rebuilds only that one
   int32_t lockReady;
 };
 

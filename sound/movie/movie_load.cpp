@@ -18,6 +18,8 @@ int32_t MovieSaveDepth = 0;
 
 namespace {
 
+int32_t loadCount = 0;
+
 void CopyPath(char* out, const char* in) {
   std::strncpy(out, in, kMoviePathSize - 1);
   out[kMoviePathSize - 1] = 0;
@@ -101,6 +103,7 @@ int32_t MovieLoad(int32_t slot, const char* name, int32_t id, int32_t x, int32_t
   if (!ResolveMovie(slot, 0, name, flags, path)) return 0;
   const int32_t mode = static_cast<int32_t>(static_cast<uint32_t>(flags) >> 16);
   MovieOpen(slot, path, mode);
+  MovieSlots[slot].loadSerial = ++loadCount;
   MovieSetRect(slot, id, x, y, w, h, flags & 0xFFFF);
   MovieSetLoop(slot, loop);
   MoviePlay(slot, charA, charB);
@@ -118,6 +121,7 @@ int32_t MovieLoadAdd(int32_t slot, const char* name, int32_t id, int32_t x, int3
   const int32_t mode = static_cast<int32_t>(static_cast<uint32_t>(flags) >> 16);
   if (k == 0) {
     MovieOpen(slot, path, mode);
+    MovieSlots[slot].loadSerial = ++loadCount;
     MovieSetRect(slot, id, x, y, w, h, flags & 0xFFFF);
     MovieSetLoop(slot, loop);
   } else {
@@ -151,7 +155,7 @@ int32_t MoviePopState() {
     if (!copy.graph || !copy.playing || !copy.suspended) continue;
     // A slot closed (or loaded anew) since the push released what the copy
     // refers to: there is nothing left to rebuild it from.
-    if (!live.graph || !live.suspended) continue;
+    if (!live.graph || live.loadSerial != copy.loadSerial) continue;
     std::memset(live.openedNames, 0, sizeof live.openedNames);
     std::memset(live.memoryImages, 0, sizeof live.memoryImages);
     std::memset(live.imageSizes, 0, sizeof live.imageSizes);
@@ -184,6 +188,7 @@ int32_t MoviePopState() {
     MovieSetPosition(s, copy.savedPosition);
     if (copy.pausedBeforeSuspension == 1) MoviePause(s, 1);
     live.suspended = 0;
+    live.loadSerial = copy.loadSerial;
   }
   std::memset(level, 0, sizeof MovieSlots);
   return 1;

@@ -4,7 +4,10 @@
 // clock follows the logic frames, 16 ms each, and every poll waits for the
 // decoders, so each check below is exact.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cmath>
@@ -233,12 +236,36 @@ TEST_F(MovieTest, PushAndPopCarryAMovieAcrossAModeSwitch) {
   EXPECT_EQ(MovieSlots[0].paused, 1);
   EXPECT_EQ(MovieGetPosition(0), 400);
 
-  // A slot closed while suspended is not rebuilt from what its close released.
+  // Nested pushes: the inner pop brings the movie back paused (it was paused
+  // by the outer push), the outer pop as it was before the first push.
+  MoviePause(0, 0);
+  MoviePushState();
+  MoviePushState();
+  MoviePopState();
+  EXPECT_EQ(MovieSlots[0].paused, 1);
+  MoviePopState();
+  EXPECT_EQ(MovieSlots[0].playing, 1);
+  EXPECT_EQ(MovieSlots[0].paused, 0);
+  EXPECT_EQ(MovieGetPosition(0), 400);
+
+  // A slot closed while suspended is not rebuilt from what its close
+  // released, nor a movie loaded anew in its place.
   MoviePause(0, 0);
   MoviePushState();
   MovieClose(0);
   MoviePopState();
   EXPECT_EQ(MovieSlots[0].graph, 0);
+  MoviePushState();
+  ASSERT_EQ(MovieLoad(0, "idx.mpg", kSurface, 0, 0, 64, 48, 1, 0, -1, -1), 1);
+  Frame(5);
+  MoviePushState();
+  MovieLoad(0, "idx.avi", kSurface, 0, 0, 64, 48, 1, 0, -1, -1);
+  Frame(5);
+  MoviePopState();
+  EXPECT_EQ(std::string(MovieSlots[0].openedNames[0]), "Movie\\idx.avi");
+  EXPECT_EQ(MovieGetPosition(0), 80);
+  EXPECT_EQ(MovieSlots[0].paused, 0);
+  MoviePopState();
 }
 
 // Archive entries play from memory or from a temporary copy as the flags
@@ -362,6 +389,34 @@ TEST_F(MovieTest, DrawingWhileTheDecoderRuns) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_GT(sum, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Copies left by a run that died go at the next start; those of a program
+// still running stay.
+TEST(MovieTempCopies, StartUpRemovesOnlyTheCopiesOfDeadRuns) {
+  const fs::path tmp = fs::temp_directory_path();
+  pid_t dead = 0;
+  for (pid_t p = 4000000; p > 3000000; --p)
+    if (kill(p, 0) != 0 && errno == ESRCH) {
+      dead = p;
+      break;
+    }
+  ASSERT_NE(dead, 0);
+  const fs::path left = tmp / ("ZAVU" + std::to_string(dead) + "_a1b2c3.mpg");
+  const fs::path mine = tmp / ("ZAVU" + std::to_string(getpid()) + "_a1b2c3.mpg");
+  const fs::path parent = tmp / ("ZAVU" + std::to_string(getppid()) + "_a1b2c3.mpg");
+  for (const fs::path& p : {left, mine, parent}) WriteAll(p, {1, 2, 3});
+  MovieInit();
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(mine));
+  EXPECT_TRUE(fs::exists(parent));
+  MovieReset();
+  fs::remove(mine);
+  fs::remove(parent);
 }
 
 }  // namespace
