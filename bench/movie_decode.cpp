@@ -50,9 +50,9 @@ const fs::path& MoviePath() {
   static fs::path path;
   if (path.empty()) {
     path = fs::temp_directory_path() / ("qex-bench-movie_" + std::to_string(getpid()) + ".mpg");
-    const MovieSpec spec{"mpeg", "mpeg1video", "mp2", kWidth, kHeight, kFrames, kFps, Picture, ToneSound, nullptr};
+    const MovieRecipe recipe{"mpeg", "mpeg1video", "mp2", kWidth, kHeight, kFrames, kFps, Picture, ToneSound, nullptr};
     std::string error;
-    if (!WriteMovie(path.string(), spec, &error)) {
+    if (!WriteMovie(path.string(), recipe, &error)) {
       std::fprintf(stderr, "bench_movie_decode: cannot make the movie: %s\n", error.c_str());
       std::exit(1);
     }

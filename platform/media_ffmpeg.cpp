@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/debug_output.h"
 #include "platform/media.h"
 
 extern "C" {
@@ -338,8 +339,10 @@ class FfmpegStream final : public MediaStream {
     int skip = 0;
     if (audioFrames_ == 0 && ms >= 0) {
       // The first sound after the start or a seek sets where sound begins.
-      if (ms < dropBeforeMs_) skip = static_cast<int>(std::min<int64_t>(got, (dropBeforeMs_ - ms) * kMediaAudioRate / 1000));
-      else audioBaseMs_ = ms;
+      if (ms < dropBeforeMs_)
+        skip = static_cast<int>(std::min<int64_t>(got, (dropBeforeMs_ - ms) * kMediaAudioRate / 1000));
+      else
+        audioBaseMs_ = ms;
     }
     const int keep = got - skip;
     if (keep <= 0) return;
@@ -382,17 +385,21 @@ class FfmpegStream final : public MediaStream {
   bool quit_ = false;
 };
 
+// FFmpeg's own lines only with the debug setting: the player reports its
+// failures in one line of its own.
+void QuietLibraries() { av_log_set_level(DebugOutput() ? AV_LOG_INFO : AV_LOG_QUIET); }
+
 }  // namespace
 
 std::unique_ptr<MediaStream> MediaStream::OpenFile(const std::string& nativePath, std::string* error) {
-  av_log_set_level(AV_LOG_QUIET);
+  QuietLibraries();
   auto stream = std::make_unique<FfmpegStream>();
   if (!stream->Open(nativePath, nullptr, 0, error)) return nullptr;
   return stream;
 }
 
 std::unique_ptr<MediaStream> MediaStream::OpenMemory(const uint8_t* data, size_t size, std::string* error) {
-  av_log_set_level(AV_LOG_QUIET);
+  QuietLibraries();
   auto stream = std::make_unique<FfmpegStream>();
   if (!data || size == 0) {
     if (error) *error = "the file is empty";

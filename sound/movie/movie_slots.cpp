@@ -125,8 +125,13 @@ void RestartSound(int32_t s) {
 
 void FeedSound(int32_t s, int32_t k) {
   Playback& pb = playbacks[s];
-  if (!pb.voiceMade[k]) return;
   static int16_t chunk[kSoundAheadFrames * 2];
+  if (!pb.voiceMade[k]) {
+    // Sound with nowhere to go is let go of, so the decoder never waits on it.
+    while (pb.media[k]->TakeAudio(chunk, kSoundAheadFrames) > 0) {
+    }
+    return;
+  }
   std::lock_guard<std::mutex> hold(MixerLock());
   const int32_t voice = VoiceOf(s, k);
   MixCounters counters{};

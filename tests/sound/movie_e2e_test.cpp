@@ -55,9 +55,9 @@ class MovieRunTest : public headless::HeadlessTest {
     NewGame("qex-movie-e2e", ::testing::UnitTest::GetInstance()->current_test_info()->name());
     headless::WriteFile(game_, "Script/_system.qvs", kScript);
     fs::create_directories(game_ / "Movie");
-    const MovieSpec spec{"mpeg", "mpeg1video", "mp2", 64, 48, 20, 25, IndexPicture, ToneSound, nullptr};
+    const MovieRecipe recipe{"mpeg", "mpeg1video", "mp2", 64, 48, 20, 25, IndexPicture, ToneSound, nullptr};
     std::string error;
-    ASSERT_EQ(WriteMovie((game_ / "Movie" / "idx.mpg").string(), spec, &error), 1) << error;
+    ASSERT_EQ(WriteMovie((game_ / "Movie" / "idx.mpg").string(), recipe, &error), 1) << error;
   }
   // The page of a run of `frames` frames as 0xRRGGBB words; empty on failure.
   std::vector<uint32_t> Page(int frames, const std::string& name) {

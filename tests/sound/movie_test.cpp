@@ -68,9 +68,9 @@ class MovieTest : public ::testing::Test {
     store_ = fs::temp_directory_path() / ("qex-movie-fixtures_" + std::to_string(getpid()));
     fs::create_directories(store_);
     for (const Fixture& f : kFixtures) {
-      const MovieSpec spec{f.container, f.video, f.audio, 64, 48, kFrames, 25, IndexPicture, ToneSound, nullptr};
+      const MovieRecipe recipe{f.container, f.video, f.audio, 64, 48, kFrames, 25, IndexPicture, ToneSound, nullptr};
       std::string error;
-      ASSERT_EQ(WriteMovie((store_ / f.file).string(), spec, &error), 1) << f.file << ": " << error;
+      ASSERT_EQ(WriteMovie((store_ / f.file).string(), recipe, &error), 1) << f.file << ": " << error;
     }
   }
   static void TearDownTestSuite() { fs::remove_all(store_); }

@@ -48,9 +48,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qex-moviegen OUT.mpg\n");
     return 2;
   }
-  const MovieSpec spec{"mpeg", "mpeg1video", "mp2", 320, 240, kFrames, kFps, Picture, Sound, nullptr};
+  const MovieRecipe recipe{"mpeg", "mpeg1video", "mp2", 320, 240, kFrames, kFps, Picture, Sound, nullptr};
   std::string error;
-  if (!WriteMovie(argv[1], spec, &error)) {
+  if (!WriteMovie(argv[1], recipe, &error)) {
     std::fprintf(stderr, "qex-moviegen: %s: %s\n", argv[1], error.c_str());
     return 1;
   }

@@ -73,23 +73,23 @@ void ToneSound(int64_t first, int32_t count, float* left, float* right, void*) {
   }
 }
 
-int32_t WriteMovie(const std::string& path, const MovieSpec& spec, std::string* error) {
+int32_t WriteMovie(const std::string& path, const MovieRecipe& recipe, std::string* error) {
   av_log_set_level(AV_LOG_QUIET);
   Writer w;
-  if (avformat_alloc_output_context2(&w.format, nullptr, spec.container, path.c_str()) < 0 || !w.format)
-    return Fail(error, std::string("no muxer ") + spec.container);
-  const AVCodec* vc = avcodec_find_encoder_by_name(spec.videoCodec);
-  if (!vc) return Fail(error, std::string("no encoder ") + spec.videoCodec);
+  if (avformat_alloc_output_context2(&w.format, nullptr, recipe.container, path.c_str()) < 0 || !w.format)
+    return Fail(error, std::string("no muxer ") + recipe.container);
+  const AVCodec* vc = avcodec_find_encoder_by_name(recipe.videoCodec);
+  if (!vc) return Fail(error, std::string("no encoder ") + recipe.videoCodec);
   w.videoStream = avformat_new_stream(w.format, nullptr);
   w.video = avcodec_alloc_context3(vc);
-  w.video->width = spec.width;
-  w.video->height = spec.height;
-  w.video->time_base = AVRational{1, spec.fps};
-  w.video->framerate = AVRational{spec.fps, 1};
+  w.video->width = recipe.width;
+  w.video->height = recipe.height;
+  w.video->time_base = AVRational{1, recipe.fps};
+  w.video->framerate = AVRational{recipe.fps, 1};
   w.video->pix_fmt = AV_PIX_FMT_YUV420P;
   w.video->gop_size = 12;
   w.video->max_b_frames = 0;
-  w.video->bit_rate = static_cast<int64_t>(spec.width) * spec.height * spec.fps * 2;
+  w.video->bit_rate = static_cast<int64_t>(recipe.width) * recipe.height * recipe.fps * 2;
   w.video->flags |= AV_CODEC_FLAG_QSCALE;
   w.video->global_quality = FF_QP2LAMBDA * 2;
   if (w.format->oformat->flags & AVFMT_GLOBALHEADER) w.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -97,9 +97,9 @@ int32_t WriteMovie(const std::string& path, const MovieSpec& spec, std::string* 
   avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
   w.videoStream->time_base = w.video->time_base;
 
-  if (spec.audioCodec) {
-    const AVCodec* ac = avcodec_find_encoder_by_name(spec.audioCodec);
-    if (!ac) return Fail(error, std::string("no encoder ") + spec.audioCodec);
+  if (recipe.audioCodec) {
+    const AVCodec* ac = avcodec_find_encoder_by_name(recipe.audioCodec);
+    if (!ac) return Fail(error, std::string("no encoder ") + recipe.audioCodec);
     w.audioStream = avformat_new_stream(w.format, nullptr);
     w.audio = avcodec_alloc_context3(ac);
     w.audio->sample_rate = kRate;
@@ -118,26 +118,26 @@ int32_t WriteMovie(const std::string& path, const MovieSpec& spec, std::string* 
 
   w.frame = av_frame_alloc();
   w.packet = av_packet_alloc();
-  std::vector<uint8_t> bgra(static_cast<size_t>(spec.width) * spec.height * 4);
-  w.scaler = sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGRA, spec.width, spec.height, AV_PIX_FMT_YUV420P,
-                            SWS_POINT, nullptr, nullptr, nullptr);
-  const int64_t totalSamples = static_cast<int64_t>(spec.frames) * kRate / spec.fps;
+  std::vector<uint8_t> bgra(static_cast<size_t>(recipe.width) * recipe.height * 4);
+  w.scaler = sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_BGRA, recipe.width, recipe.height,
+                            AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+  const int64_t totalSamples = static_cast<int64_t>(recipe.frames) * kRate / recipe.fps;
   int64_t samplesDone = 0;
   std::vector<float> left, right;
-  for (int32_t i = 0; i < spec.frames; ++i) {
-    spec.picture(i, spec.width, spec.height, bgra.data(), spec.user);
+  for (int32_t i = 0; i < recipe.frames; ++i) {
+    recipe.picture(i, recipe.width, recipe.height, bgra.data(), recipe.user);
     av_frame_unref(w.frame);
     w.frame->format = AV_PIX_FMT_YUV420P;
-    w.frame->width = spec.width;
-    w.frame->height = spec.height;
+    w.frame->width = recipe.width;
+    w.frame->height = recipe.height;
     if (av_frame_get_buffer(w.frame, 0) < 0) return Fail(error, "out of memory");
     const uint8_t* src[1] = {bgra.data()};
-    const int pitch[1] = {spec.width * 4};
-    sws_scale(w.scaler, src, pitch, 0, spec.height, w.frame->data, w.frame->linesize);
+    const int pitch[1] = {recipe.width * 4};
+    sws_scale(w.scaler, src, pitch, 0, recipe.height, w.frame->data, w.frame->linesize);
     w.frame->pts = i;
     if (!w.Send(w.video, w.videoStream, w.frame)) return Fail(error, "the video encoder failed");
     // The sound keeps up with the pictures, so the file interleaves them.
-    const int64_t soundUpTo = static_cast<int64_t>(i + 1) * kRate / spec.fps;
+    const int64_t soundUpTo = static_cast<int64_t>(i + 1) * kRate / recipe.fps;
     while (w.audio && samplesDone < soundUpTo && samplesDone < totalSamples) {
       const int n = w.audio->frame_size > 0 ? w.audio->frame_size : 1024;
       av_frame_unref(w.frame);
@@ -148,7 +148,7 @@ int32_t WriteMovie(const std::string& path, const MovieSpec& spec, std::string* 
       if (av_frame_get_buffer(w.frame, 0) < 0) return Fail(error, "out of memory");
       left.resize(n);
       right.resize(n);
-      spec.sound(samplesDone, n, left.data(), right.data(), spec.user);
+      recipe.sound(samplesDone, n, left.data(), right.data(), recipe.user);
       if (w.audio->sample_fmt == AV_SAMPLE_FMT_S16) {
         auto* out = reinterpret_cast<int16_t*>(w.frame->data[0]);
         for (int s = 0; s < n; ++s) {

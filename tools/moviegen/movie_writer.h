@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-struct MovieSpec {
+struct MovieRecipe {
   const char* container;   // "mpeg" (MPEG-1 system stream), "avi", "asf"
   const char* videoCodec;  // "mpeg1video", "mpeg4", "wmv2"
   const char* audioCodec;  // "mp2", "wmav2", or nullptr for none
@@ -20,7 +20,7 @@ struct MovieSpec {
 };
 
 // 1, or 0 with the reason in `error`.
-int32_t WriteMovie(const std::string& path, const MovieSpec& spec, std::string* error);
+int32_t WriteMovie(const std::string& path, const MovieRecipe& recipe, std::string* error);
 
 // The fixtures' picture: every pixel grey at level IndexLevel(index), so the
 // frame shown tells which frame it is (LevelIndex reads it back).
