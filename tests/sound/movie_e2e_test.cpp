@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 // After the first second (whose frames run at once, undrawn), the movie
 // (800 ms, 50 logic frames) plays at (100, 200) in 128x96; a red square is shown at once but only drawn once the movie
-// has ended and the composition runs again.
+// has ended and the composition runs again. Then slot 1 is opened stopped,
+// hidden, and started.
 const char kScript[] =
     ":Main\r\n"
     "SMake 1, 800, 600\r\n"
@@ -43,6 +44,10 @@ const char kScript[] =
     "MovieS 130, 0, \"\", 333\r\n"
     "Wait 80\r\n"
     "MovieS 128, 0, \"\", 334\r\n"
+    "MovieS 16, 1, \"idx\", 61, 0, 0, 64, 48, 0, 0\r\n"
+    "MovieS 128, 1, \"\", 335\r\n"
+    "MovieS 32, 1, \"\", 0\r\n"
+    "MovieS 128, 1, \"\", 336\r\n"
     ":Idle\r\n"
     "Wait 1\r\n"
     "Jump \"Idle\"\r\n";
@@ -99,6 +104,8 @@ TEST_F(MovieRunTest, PlaysOverTheHeldPageThenTheCompositionResumes) {
   const std::vector<uint32_t> after = Page(200, "after");
   ASSERT_EQ(after.size(), 800u * 600u) << Output();
   EXPECT_EQ(regs_[334], 0);  // ended and closed
+  EXPECT_EQ(regs_[335], 0);  // mode 16 opens a slot stopped
+  EXPECT_EQ(regs_[336], 1);  // mode 32 starts it
   EXPECT_EQ(after[10 * 800 + 10], 0xFF0000u);
   EXPECT_EQ(after[250 * 800 + 160], 0x204060u) << "the movie's window went with it";
 }

@@ -25,6 +25,7 @@
 #include "files/file.h"
 #include "graphics/present.h"
 #include "graphics/surface.h"
+#include "platform/display.h"
 #include "script/tasks.h"
 #include "sound/mixer.h"
 #include "sound/sound_front.h"
@@ -167,6 +168,35 @@ TEST_F(MovieTest, ShowsTheFrameDueAtTheClock) {
     if (f.audio) EXPECT_GT(loudest_, 3000);
     MovieClose(0);
   }
+}
+
+// A visible movie is shown over the held page (the picture last presented)
+// at the slot's place, in the movie's own size when the slot's is negative;
+// the page itself is neither composed nor presented meanwhile.
+TEST_F(MovieTest, ShownOverTheHeldPageInItsOwnSize) {
+  platform::HeadlessDisplay& display = platform::GetHeadlessDisplay();
+  display.Clear();
+  ASSERT_TRUE(display.Open(nullptr));
+  ASSERT_EQ(DXGLmakeSurf(kSurfPrimary, 800, 600, 0), 1);
+  const DXGLRect all{0, 0, 800, 600};
+  DXGLfillRect(kSurfPrimary, &all, 0xFF102030);
+  ASSERT_EQ(MovieLoad(0, "idx.avi", kSurface, 10, 20, -1, -1, 1, 0, -1, -1), 1);
+  Frame(10);
+  ASSERT_NE(display.LastPage(), nullptr);
+  const uint32_t* page = display.LastPage();
+  const struct {
+    int32_t x, y;
+    bool movie;
+  } table[] = {{9, 40, false}, {10, 20, true}, {73, 67, true}, {74, 40, false}, {40, 68, false}, {40, 19, false}};
+  for (const auto& row : table) {
+    const uint32_t px = page[row.y * 800 + row.x];
+    if (row.movie)
+      EXPECT_NEAR(static_cast<int32_t>(px & 0xFF), IndexLevel(4), 4) << row.x << "," << row.y;
+    else
+      EXPECT_EQ(px & 0xFFFFFF, 0x102030u) << row.x << "," << row.y;
+  }
+  EXPECT_EQ(DXGLpresent(0, nullptr, 1), 0);
+  display.Clear();
 }
 
 // The end of a movie: a looping one starts again at its first frame and
