@@ -7,7 +7,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev liblua5.4-dev
-  espeak-ng
+  espeak-ng ffmpeg
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -23,7 +23,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEX_TSAN=O
 cmake --build build-tsan -j "$jobs" --target test_graphics test_sound qex-headless game sample_archives
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan -j "$jobs" --output-on-failure \
-  -R '^(Loader|OggPlayer|Mixer|SoundLayer|SdlAudio|HeadlessSound|SampleSounds)'
+  -R '^(Loader|OggPlayer|Mixer|SoundLayer|SdlAudio|HeadlessSound|SampleSounds|Movie|headless\.sample_movie)'
 
 # Fuzz targets of the readers of outside data (clang, libFuzzer): a short run of each over its seeds.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEX_FUZZ=ON -DQEX_BENCH=OFF >/dev/null

@@ -413,7 +413,7 @@ int64_t WndProc(platform::Window* window, uint32_t message, uint64_t wParam, int
       return 0;
     case WM_ACTIVATEAPP:
       AppForeground = static_cast<int32_t>(wParam);
-      if (wParam == 0 && FullScreenFlag && !DisplayReinit && !AppQuitting && !MovieTeardown) WndToWindowed();
+      if (wParam == 0 && FullScreenFlag && !DisplayReinit && !AppQuitting && !MovieClosing) WndToWindowed();
       break;
     case WM_SETCURSOR:
       CurOnSetCursor(1);

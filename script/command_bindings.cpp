@@ -23,6 +23,7 @@
 #include "sim/data_tables.h"
 #include "sim/event_board.h"
 #include "sim/slg_params.h"
+#include "sound/movie/movie.h"
 #include "sound/sound_commands.h"
 #include "text/fonts.h"
 #include "text/message_window.h"
@@ -55,4 +56,5 @@ void CmdBindAll() {
   MsgOutBindCommands();
   SndBindCommands();
   SLGPrmBindCommands();
+  MovieBindCommands();
 }

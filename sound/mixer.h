@@ -1,7 +1,8 @@
-// The software mixer in place of a sound card's hardware buffers: 32 voices,
-// each one buffer of 8- or 16-bit PCM (mono or stereo, any rate), with
-// volume, pan, frequency, a looping flag, a loop region, a play cursor and
-// position notifications, mixed into 16-bit stereo at the device rate.
+// The software mixer in place of a sound card's hardware buffers: 64 voices
+// (32 for the sound layer's channels, 32 for movies), each one buffer of 8-
+// or 16-bit PCM (mono or stereo, any rate), with volume, pan, frequency, a
+// looping flag, a loop region, a play cursor and position notifications,
+// mixed into 16-bit stereo at the device rate.
 //
 // One lock guards every voice: the device's thread holds it while it mixes,
 // and the main thread (or a decoding thread) holds it around every call
@@ -12,7 +13,10 @@
 #include <mutex>
 #include <vector>
 
-constexpr int32_t kMixVoices = 32;
+// The sound layer's 32 channels, then one voice for each movie slot's stream.
+constexpr int32_t kMixSoundVoices = 32;
+constexpr int32_t kMixMovieVoices = 32;
+constexpr int32_t kMixVoices = kMixSoundVoices + kMixMovieVoices;
 constexpr int32_t kMixVolumeMin = -10000;  // hundredths of a decibel: silence
 constexpr int32_t kMixPanLeft = -10000;
 constexpr int32_t kMixPanRight = 10000;

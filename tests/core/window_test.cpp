@@ -91,7 +91,7 @@ TEST_F(WindowTest, LosingTheForegroundInFullScreenGoesToAWindow) {
   struct Case {
     int32_t* flag;
     bool switches;
-  } cases[] = {{nullptr, true}, {&DisplayReinit, false}, {&AppQuitting, false}, {&MovieTeardown, false}};
+  } cases[] = {{nullptr, true}, {&DisplayReinit, false}, {&AppQuitting, false}, {&MovieClosing, false}};
   for (const Case& c : cases) {
     FullScreenFlag = 1;
     DisplaySwitching = 0;

@@ -56,7 +56,7 @@ TEST_F(MixerTest, RefusesFormatsAndSizesItCannotPlay) {
                                                 << " Hz align " << c.f.blockAlign << " bytes " << c.bytes;
     EXPECT_EQ(MixHasBuffer(3), c.ok);
   }
-  EXPECT_EQ(MixCreate(32, kMono16, 16), 0);
+  EXPECT_EQ(MixCreate(kMixVoices, kMono16, 16), 0);
   EXPECT_EQ(MixCreate(-1, kMono16, 16), 0);
 }
 

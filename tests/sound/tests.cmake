@@ -14,3 +14,11 @@ qex_headless_test(NAME headless.sample_sounds GAME ${PROJECT_BINARY_DIR}/game
 if(QEX_FUZZ)
   include(${CMAKE_CURRENT_LIST_DIR}/fuzz.cmake)
 endif()
+# The movie tests make their fixtures with the movie writer.
+target_link_libraries(test_sound PRIVATE qex_moviegen)
+# The sample's movie starts after 90 frames and plays its three seconds:
+# playing at frame 150, ended and closed by frame 400.
+qex_headless_test(NAME headless.sample_movie_plays GAME ${PROJECT_BINARY_DIR}/game
+  FRAMES 150 REGS 330=1 331=1)
+qex_headless_test(NAME headless.sample_movie_ends GAME ${PROJECT_BINARY_DIR}/game
+  FRAMES 400 REGS 330=0 331=1)

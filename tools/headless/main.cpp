@@ -30,6 +30,7 @@
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/process.h"
+#include "sound/movie/movie.h"
 #include "sound/ogg_player.h"
 #include "platform/window.h"
 #include "script/command_table.h"
@@ -249,6 +250,7 @@ int main(int argc, char** argv) {
   platform::SetProcessInfo(&process);
   AppLogicFrameHook = OnLogicFrame;
   DXGLloaderSetSettled(1);
+  MovieSetSettled(1);
   platform::GetHeadlessAudio().SetCapture(!opt.audio.empty());
 
   int32_t code = WinMain(nullptr, nullptr, "", 1);
