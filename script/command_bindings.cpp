@@ -9,7 +9,12 @@
 #include "graphics/palettes.h"
 #include "graphics/screen_commands.h"
 #include "graphics/surface_commands.h"
+#include "graphics/thumbnail.h"
+#include "saves/file_table.h"
+#include "saves/load.h"
+#include "saves/page_state.h"
 #include "saves/save_slots.h"
+#include "saves/snapshot.h"
 #include "graphics/table_generators.h"
 #include "graphics/tables.h"
 #include "script/command_table.h"
@@ -41,6 +46,11 @@ void CmdBindAll() {
   ScreenBindCommands();
   SurfBindCommands();
   SaveBindCommands();
+  FileTableBindCommands();
+  SnapBindCommands();
+  LoadBindCommands();
+  PageBindCommands();
+  ThumbBindCommands();
   TablesBindCommands();
   AxisMapsBindCommands();
   PalBindCommands();
