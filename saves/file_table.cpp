@@ -82,7 +82,10 @@ int IPageIndexBuild() {
   char path[kPathMax];
   uint32_t info = 0, size = 0;
   uint8_t* data = nullptr;
-  if (FileMakePath(path, sizeof path, &info, "PageInfo", "ScrBin", 0x10100))
+  // The kind's rows all add an extension, and the index file has none: its
+  // own place in the folder is probed as well.
+  if (FileMakePath(path, sizeof path, &info, "PageInfo", "ScrBin", 0x10100) ||
+      (std::strcpy(path, "ScrBin\\PageInfo"), FileExistsA(path, 1, 0)))
     data = FileReadAlloc(path, 1, 0, 0, &size, 0, 0);
   if (data && size == kPageInfoSize) {
     for (int i = 0; i < kPageCount; ++i) {
