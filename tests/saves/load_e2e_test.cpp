@@ -104,3 +104,29 @@ TEST_F(LoadRun, DamagedSlotFilesAreRefusedAndTheGameGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample game: S at frame 100 saves into slot 0, and in a second run of
+// a copy of the game D at frame 150 loads it, which puts the frame counter
+// (register 201) back to the saved frame's.
+class SampleSaveLoad : public headless::HeadlessTest {};
+
+TEST_F(SampleSaveLoad, SavesAndLoadsSlotZero) {
+  NewGame("qex_sample_saves");
+  for (const char* name : {"qex", "ZAVU_Grp.fpk", "ZAVU_Snd.fpk", "ZAVU_Sys.fpk"})
+    if (fs::exists(fs::path(QEX_BINARY_DIR) / "game" / name))
+      fs::copy_file(fs::path(QEX_BINARY_DIR) / "game" / name, game_ / name);
+  headless::WriteFile(game_, "save.txt", "100 key 0x1F down\n102 key 0x1F up\n");
+  headless::WriteFile(game_, "load.txt", "150 key 0x20 down\n152 key 0x20 up\n");
+  ASSERT_TRUE(RunGame(200, "--input " + (game_ / "save.txt").string()));
+  EXPECT_EQ(regs_[201], 200);
+  ASSERT_TRUE(fs::exists(game_ / "Save" / "ZAVU_s00.dat"));
+  ASSERT_TRUE(RunGame(200, "--input " + (game_ / "load.txt").string()));
+  EXPECT_EQ(regs_[201], 101 + 49);
+  EXPECT_EQ(regs_[313], 2001);  // the loaded slot's thumbnail and date are shown again
+  EXPECT_EQ(Output().find("cannot"), std::string::npos) << Output();
+  EXPECT_EQ(Output().find("does not exist"), std::string::npos) << Output();
+}
+
+}  // namespace
