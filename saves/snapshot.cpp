@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "core/cursor.h"
 #include "files/byte_order.h"
@@ -613,6 +614,59 @@ ArgCursor* IChrReset(ArgCursor* c) { return ListCommand(c, SnapChrList, kSnapChr
 ArgCursor* ISChrSet(ArgCursor* c) { return ListCommand(c, SnapKeepChrList, kSnapKeepMax, &SnapKeepChrCount, true, false); }
 ArgCursor* ISChrReset(ArgCursor* c) { return ListCommand(c, SnapKeepChrList, kSnapKeepMax, &SnapKeepChrCount, false, false); }
 
+int32_t MusicKindOfExtension(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  const char* sep = std::strrchr(path, '\\');
+  if (!dot || (sep && sep > dot)) return 0;
+  static const char* const kExtensions[] = {"DA", "MID", "WAV", "ogg"};
+  for (int k = 0; k < 4; ++k)
+    if (strcasecmp(dot + 1, kExtensions[k]) == 0) return k + 1;
+  return 0;
+}
+
+void SetExtension(char* path, const char* ext) {
+  char* dot = std::strrchr(path, '.');
+  char* sep = std::strrchr(path, '\\');
+  if (dot && (!sep || dot > sep)) *dot = 0;
+  if (ext[0] && std::strlen(path) + std::strlen(ext) + 2 <= size_t(kSndPathSize)) {
+    std::strcat(path, ".");
+    std::strcat(path, ext);
+  }
+}
+
+// Records the page's music without playing it.
+ArgCursor* IMPlay(ArgCursor* c) {
+  int32_t channel = 0, loopStart = 0, loopEnd = 0, left = 0, right = 0;
+  char name[kSndPathSize] = "";
+  c = VMgetArgs(c, &channel, VMStrArg{name, sizeof name}, &loopStart, &loopEnd, &left, &right);
+  if (VMSeekGuard() || !name[0]) return c;
+  char path[kSndPathSize] = "";
+  if (!SndResolve(name, SndSources[kSndBgm], path)) return c;
+  int32_t kind = MusicKindOfExtension(path);
+  if (kind == 0) return c;
+  const bool current = MusicKind == kind && strcasecmp(MusicName, path) == 0;
+  if (kind == 2 && !current) {
+    SetExtension(path, "DA");
+    kind = 1;
+  } else if (kind == 1 && !current) {
+    SetExtension(path, "");
+    kind = 0;
+  }
+  std::snprintf(MusicName, sizeof MusicName, "%s", path);
+  MusicKind = kind;
+  MusicRec[kind] = SndPlayRecord{channel, loopStart, loopEnd, left, right};
+  size_t stem = std::strlen(path);
+  const char* dot = std::strrchr(path, '.');
+  if (dot) stem = size_t(dot - path);
+  PageMusic = PageMusicRec{};
+  for (const FileTableEntry& e : FileTable)
+    if (e.key && strncasecmp(e.name, path, stem) == 0) {
+      PageMusic = PageMusicRec{int32_t(e.key), kind, {channel, loopStart, loopEnd, left, right}};
+      break;
+    }
+  return c;
+}
+
 ArgCursor* IMStop(ArgCursor* c) {
   int32_t unused = 0;
   c = VMgetArgs(c, &unused);
@@ -632,6 +686,7 @@ void SnapBindCommands() {
   CmdBindRun("IChrReset", IChrReset);
   CmdBindRun("ISChrSet", ISChrSet);
   CmdBindRun("ISChrReset", ISChrReset);
+  CmdBindRun("IMPlay", IMPlay);
   CmdBindRun("IMStop", IMStop);
 }
 

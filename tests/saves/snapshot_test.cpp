@@ -15,6 +15,7 @@
 #include "saves/load.h"
 #include "saves/page_state.h"
 #include "script/command_table.h"
+#include "sound/sound_front.h"
 #include "script/script_cache.h"
 #include "tests/saves/save_fixture.h"
 
@@ -262,6 +263,39 @@ TEST_F(SnapshotTest, ABlockThatFailsItsChecksIsRefusedWithTheGameUntouched) {
     SnapImageFree(image);
     EXPECT_EQ(Reg[5], 42) << c.what;
   }
+}
+
+TEST_F(SnapshotTest, PageMusicIsRecordedByItsFileTableKeyOrCleared) {
+  Put("Sound/bgm1.wav", std::string("RIFF"));
+  Put("Sound/bgm2.wav", std::string("RIFF"));
+  Register(30, "Sound\\bgm1.wav");
+  CmdRunFn play = CmdTable[CmdFind("IMPlay")].run;
+  ASSERT_EQ(CallHandler(play, {IntCell(5), Text(1000, "bgm1"), IntCell(1), IntCell(2), IntCell(80), IntCell(90)}), 0);
+  EXPECT_EQ(PageMusic.fileId, 31);
+  EXPECT_EQ(PageMusic.kind, 3);
+  EXPECT_EQ(PageMusic.values[0], 5);
+  EXPECT_EQ(PageMusic.values[4], 90);
+  ASSERT_EQ(CallHandler(play, {IntCell(5), Text(1000, "bgm2"), IntCell(1), IntCell(2), IntCell(80), IntCell(90)}), 0);
+  EXPECT_EQ(PageMusic.fileId, 0);  // a file the table does not know
+  EXPECT_EQ(PageMusic.kind, 0);
+  SndFrontReset();
+}
+
+TEST_F(SnapshotTest, AClipIndexBeyondTheTableDrawsAsEntryZero) {
+  Register(1, "pages.qvs");
+  IPageIndexBuild();
+  OpenPage();
+  SnapChrList[0] = 6 + 1;
+  ChrAlloc(6)->clipIndex = 3;
+  SnapTake(0);
+  SetWord(SaveSnapshot + kSnapChrOffset + 27 * 4, 4000);
+  ChrFree(6);
+  SnapImage* image = SnapImageNew();
+  ASSERT_EQ(SnapDecode(SaveSnapshot, image), 1);
+  ASSERT_EQ(SnapRestore(*image), 1);
+  SnapImageFree(image);
+  ASSERT_NE(ChrTable[6], nullptr);
+  EXPECT_EQ(ChrTable[6]->clipIndex, 0);
 }
 
 }  // namespace
