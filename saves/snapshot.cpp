@@ -8,6 +8,7 @@
 #include "core/cursor.h"
 #include "files/byte_order.h"
 #include "graphics/character_commands.h"
+#include "graphics/character_scripts.h"
 #include "graphics/effect_params.h"
 #include "graphics/layer.h"
 #include "graphics/loader.h"
@@ -24,6 +25,7 @@
 #include "script/registers.h"
 #include "script/script_cache.h"
 #include "script/tasks.h"
+#include "sound/movie/movie.h"
 #include "sound/sound_front.h"
 #include "text/message_window.h"
 
@@ -32,6 +34,7 @@ int32_t SnapValid = 0;
 
 namespace {
 constexpr int kChrMainStack = kCallStackCount - 1;  // the main task's call stack
+constexpr int kThumbHiddenSource = 309;             // the thumbnail's source while the windows are hidden
 }  // namespace
 
 int32_t SnapChrList[kSnapChrListMax];
@@ -222,8 +225,27 @@ void SnapTake(uint32_t mode) {
 int32_t ISaveThumb() {
   if (!SnapValid) return 0;
   if (Reg[160] == 0) return 1;
+  // The message windows are left out of the picture unless the game asks for them.
+  const bool hide = Reg[1502] == 0;
+  if (hide) {
+    ChrShowGroupMask(0, 3, 0, 1);
+    ThumbSrc = kThumbHiddenSource;
+    OverlayMode = 0;
+  }
+  PageSel = 0;
+  LayerCollect();
+  LayerSort();
+  FullRedraw |= MoviePollEvents();
+  const int32_t main = LayerMainPass();
+  const int32_t over = LayerOverlayPass(main ? 0x80000000u : 0u);
+  CursorPass((main ? 0x80000000u : 0u) | (over ? 1u : 0u));
+  LayerClearChanged();
   ThumbReduce(ThumbWork, ThumbSrc, kThumbWidth, kThumbHeight, 2, 2, ThumbStamps);
   std::memcpy(SaveSnapshot + kSnapThumbOffset, ThumbWork, kThumbBytes);
+  if (hide) {
+    ChrShowGroupMask(0, 3, -1, 0);
+    ThumbSrc = kSurfPage;
+  }
   return 1;
 }
 

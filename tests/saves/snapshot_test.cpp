@@ -298,4 +298,22 @@ TEST_F(SnapshotTest, AClipIndexBeyondTheTableDrawsAsEntryZero) {
   EXPECT_EQ(ChrTable[6]->clipIndex, 0);
 }
 
+TEST_F(SnapshotTest, SaveThumbNeedsAPageAndRegister160) {
+  EXPECT_EQ(ISaveThumb(), 0);  // no page start yet
+  Register(1, "pages.qvs");
+  IPageIndexBuild();
+  OpenPage();
+  SnapTake(0);
+  ASSERT_EQ(DXGLmakeSurf(1001, 800, 600, kSurfHeap), 1);
+  std::memset(DXGLSurfTable[1001]->pixels, 0xFF, size_t(DXGLSurfTable[1001]->byteSize));
+  Reg[160] = 0;
+  EXPECT_EQ(ISaveThumb(), 1);
+  EXPECT_EQ(SaveSnapshot[kSnapThumbOffset], 0);  // unchanged
+  Reg[160] = 1;
+  Reg[1502] = 1;  // the windows stay: the thumbnail comes from the page as it is
+  EXPECT_EQ(ISaveThumb(), 1);
+  EXPECT_EQ(SaveSnapshot[kSnapThumbOffset], 0xFF);
+  EXPECT_EQ(SaveSnapshot[kSnapThumbOffset + kSnapThumbSize - 1], 0xFF);
+}
+
 }  // namespace
