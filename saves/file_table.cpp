@@ -9,10 +9,12 @@
 #include "files/file.h"
 #include "files/file_kind.h"
 #include "platform/shift_jis.h"
+#include "saves/skip.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/registers.h"
 #include "script/script_cache.h"
+#include "text/message_window.h"
 
 FileTableEntry FileTable[kFileTableSize];
 int32_t FileTableCount = 0;
@@ -250,6 +252,17 @@ ArgCursor* IPageInit(ArgCursor* c) {
   return c;
 }
 
+// The page state back to a fresh page's. The name plates' flags and the
+// previous page's read flag join when their modules do.
+ArgCursor* IPageReset(ArgCursor* c) {
+  if (VMSeekGuard()) return c;
+  TextDrawOffset[1][0] = TextDrawOffset[1][1] = 0;
+  LastVoice.valid = 0;
+  PageReadState = 0;
+  ISkipApply(0x0C000C00, 2);
+  return c;
+}
+
 }  // namespace
 
 void FileTableBindCommands() {
@@ -261,6 +274,7 @@ void FileTableBindCommands() {
   CmdBindRun("IFileStr", IFileStr);
   CmdBindRun("IFileReset", IFileReset);
   CmdBindRun("IPageInit", IPageInit);
+  CmdBindRun("IPageReset", IPageReset);
 }
 
 void FileTableReset() {

@@ -118,10 +118,47 @@ void StoreCharacter(uint8_t* out, const ChrRec* rec) {
   if (const ExtPrmRec* e = ExtPrmRecord(uint32_t(rec->prmRec))) StoreWords(out + 62 * 4, e, 20);
 }
 
+// The key of the first BMP or FBX entry whose file-name part, up to and
+// including its dot, begins the recorded name; 0 when none.
+uint32_t PictureKeyOf(const char* recorded, size_t room) {
+  for (const FileTableEntry& e : FileTable) {
+    if (!e.key || !e.name[0]) continue;
+    const char* dot = std::strrchr(e.name, '.');
+    if (!dot || (strcasecmp(dot + 1, "BMP") != 0 && strcasecmp(dot + 1, "FBX") != 0)) continue;
+    const char* part = e.name;
+    for (const char* p = e.name; p < dot; ++p)
+      if (*p == '\\' || *p == ':') part = p + 1;
+    const size_t n = size_t(dot - part) + 1;
+    if (n <= room && strncasecmp(part, recorded, n) == 0) return e.key;
+  }
+  return 0;
+}
+
+// Operations whose picture was not found by key when it was loaded take the
+// key of the name the surface commands recorded for them.
+void FillPictureKeys() {
+  for (int i = 0; i < kSnapSurfEntries; ++i) {
+    const int slot = SnapSurfList[i] - 1;
+    if (slot < 0 || slot >= kSurfNameRows) continue;
+    for (int k = 0; k < SnapSurfOpCount[i] && k < kSnapSurfOps; ++k) {
+      const SnapSurfOp& op = SnapSurfOps[i][k];
+      const uint32_t id = SnapSurfFileId[i][k];
+      // A colour filter keeps its mark; it has no picture.
+      if (id == 0xFFFFFFFFu) continue;
+      if (id != 0 && (op.word[0] & 0xFFFF) != 0 && (op.word[1] & 0xFFFF) != 0) continue;
+      const char* recorded = SurfNameLog[slot][k];
+      const size_t room = size_t(kSurfNameEntries - k) * kSurfNameEntrySize;
+      if (!recorded[0]) continue;
+      if (const uint32_t key = PictureKeyOf(recorded, strnlen(recorded, room))) SnapSurfFileId[i][k] = key;
+    }
+  }
+}
+
 void StoreScene(uint8_t* b) {
   Put(b + 0, PageMusic.fileId);
   Put(b + 4, PageMusic.kind);
   for (int i = 0; i < 5; ++i) Put(b + 8 + 4 * i, PageMusic.values[i]);
+  FillPictureKeys();
   for (int i = 0; i < kSnapSurfEntries; ++i) {
     Put(b + kSnapSurfCountsOffset + 4 * i, SnapSurfOpCount[i]);
     for (int k = 0; k < kSnapSurfOps; ++k) {

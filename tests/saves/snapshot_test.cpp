@@ -14,8 +14,10 @@
 #include "saves/file_table.h"
 #include "saves/load.h"
 #include "saves/page_state.h"
+#include "graphics/surface_commands.h"
 #include "script/command_table.h"
 #include "sound/sound_front.h"
+#include "text/message_window.h"
 #include "script/script_cache.h"
 #include "tests/saves/save_fixture.h"
 
@@ -69,6 +71,7 @@ class SnapshotTest : public SaveTest {
     SnapReset();
     PageStateReset();
     DXGLsurfReset();
+    DXGLloaderReset();
     SaveTest::TearDown();
   }
   static void Register(int id, const char* name) {
@@ -314,6 +317,41 @@ TEST_F(SnapshotTest, SaveThumbNeedsAPageAndRegister160) {
   EXPECT_EQ(ISaveThumb(), 1);
   EXPECT_EQ(SaveSnapshot[kSnapThumbOffset], 0xFF);
   EXPECT_EQ(SaveSnapshot[kSnapThumbOffset + kSnapThumbSize - 1], 0xFF);
+}
+
+TEST_F(SnapshotTest, ALoggedSurfaceWithoutAKeyTakesTheKeyOfItsRecordedName) {
+  Register(1, "pages.qvs");
+  Register(20, "Graph\\over.png");  // not a BMP or FBX
+  Register(21, "Graph\\OVER.bmp");
+  IPageIndexBuild();
+  OpenPage();
+  SnapSurfList[0] = 5 + 1;
+  SnapSurfOpCount[0] = 2;
+  SnapSurfOps[0][0] = SnapSurfOp{{100, 50, 0, kNoColourKey, 0, 0}};
+  SnapSurfFileId[0][1] = 0xFFFFFFFFu;  // a colour filter
+  SurfNameLogClear(5);
+  SurfNameLogWrite(5, 0, "Graph\\over.bmp");
+  SurfNameLogWrite(5, 1, "over.bmp");
+  SnapTake(0);
+  EXPECT_EQ(Word({SaveSnapshot + kSnapSurfIdsOffset, SaveSnapshot + kSnapSurfIdsOffset + 4}, 0), 22u);
+  EXPECT_EQ(Word({SaveSnapshot + kSnapSurfIdsOffset + 4, SaveSnapshot + kSnapSurfIdsOffset + 8}, 0), 0xFFFFFFFFu);
+  SurfNameLogClear(5);
+}
+
+TEST_F(SnapshotTest, PageResetStartsThePageStateAfresh) {
+  TextDrawOffset[0][0] = 7;
+  TextDrawOffset[1][0] = 5, TextDrawOffset[1][1] = 6;
+  LastVoice.valid = 1;
+  PageReadState = 1;
+  SkipWord = 0x0C000C00;
+  ASSERT_EQ(CallHandler(CmdTable[CmdFind("IPageReset")].run, {}), 0);
+  EXPECT_EQ(TextDrawOffset[1][0], 0);
+  EXPECT_EQ(TextDrawOffset[1][1], 0);
+  EXPECT_EQ(TextDrawOffset[0][0], 7);  // the backlog's stays
+  EXPECT_EQ(LastVoice.valid, 0);
+  EXPECT_EQ(PageReadState, 0);
+  EXPECT_EQ(SkipWord & 0x0C000C00u, 0u);
+  TextDrawOffset[0][0] = 0;
 }
 
 }  // namespace
