@@ -75,11 +75,11 @@ void LayStamp(uint8_t* thumb, int slot, int32_t w, int32_t h, const ThumbStamp& 
   DXGLSurfTable[phys] = aside;
 }
 
+// In 64 bits: the values are meant to lie in 0-255, but scripts may pass any.
 int32_t Curve(int32_t x, const int32_t* g) {
-  const int32_t k = g[0], y0 = g[1], yk = g[2], y255 = g[3];
-  if (k >= 1 && x <= k) return y0 + ((yk - y0) * x) / k;
-  if (k >= 255) return yk;  // no room above the knee: the curve ends there
-  return yk + ((y255 - yk) * (x - k)) / (255 - k);
+  const int64_t k = g[0], y0 = g[1], yk = g[2], y255 = g[3];
+  if (k >= 1 && x <= k) return int32_t(y0 + ((yk - y0) * x) / k);
+  return int32_t(yk + ((y255 - yk) * (x - k)) / (255 - k));
 }
 
 uint32_t Pack(const int32_t* g) {
@@ -199,7 +199,7 @@ int ColFilterCore(int dst, int src, int32_t strength, int32_t mode, const int32_
     // Each channel's 256 results once, then a table lookup per pixel.
     uint8_t map[3][256];
     for (int g = 0; g < 3; ++g)
-      for (int32_t x = 0; x < 256; ++x) map[g][x] = uint8_t(((255 - st) * x + Curve(x, values + 4 * g) * st) / 255);
+      for (int32_t x = 0; x < 256; ++x) map[g][x] = uint8_t(((255 - int64_t(st)) * x + int64_t(Curve(x, values + 4 * g)) * st) / 255);
     for (int32_t r = 0; r < h; ++r) {
       const uint8_t* in = s->pixels + int64_t(r) * s->pitch;
       uint8_t* out = d->pixels + int64_t(r) * d->pitch;
@@ -270,14 +270,16 @@ int BlurDepthRun(int picture, int table, const BlurDepth& d) {
     const int32_t v = (mx >= 0 && my >= 0 && mx < m->width && my < m->height)
                           ? m->pixels[my * m->pitch + mx * m->bytesPerPixel]
                           : 0;
-    int32_t r;
+    const int64_t c = d.c, dn = d.dn, ln = d.ln, df = d.df, lf = d.lf, r0 = d.r0, r1 = d.r1;
+    int64_t r;
     // A zero ramp length would divide by zero: the ramp is then a step.
-    if (v < d.c - d.dn - d.ln) r = d.r1;
-    else if (v < d.c - d.dn) r = d.ln ? d.r0 + ((d.r1 - d.r0) * ((d.c - d.dn) - v)) / d.ln : d.r1;
-    else if (v < d.c + d.df) r = d.r0;
-    else if (v >= d.c + d.df + d.lf) r = d.r1;
-    else r = d.lf ? d.r0 + ((v - d.df - d.c) * (d.r1 - d.r0)) / d.lf : d.r1;
-    *ox = *oy = ClampRadius(r);
+    if (v < c - dn - ln) r = r1;
+    else if (v < c - dn) r = ln ? r0 + ((r1 - r0) * ((c - dn) - v)) / ln : r1;
+    else if (v < c + df) r = r0;
+    else if (v >= c + df + lf) r = r1;
+    else r = lf ? r0 + ((v - df - c) * (r1 - r0)) / lf : r1;
+    r = r < 0 ? 0 : r > kRcpSide ? kRcpSide : r;
+    *ox = *oy = ClampRadius(int32_t(r));
   });
   return 1;
 }
