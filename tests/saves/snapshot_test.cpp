@@ -354,4 +354,18 @@ TEST_F(SnapshotTest, PageResetStartsThePageStateAfresh) {
   TextDrawOffset[0][0] = 0;
 }
 
+TEST_F(SnapshotTest, LoadRequestsLeaveTheLastAndMinusOnePostsTheSystemEvent) {
+  VMPendingWord = 0;
+  ASSERT_EQ(CallHandler(ILoad, {IntCell(3)}), 0);
+  EXPECT_EQ(VMPendingWord, kPendingLoad);
+  EXPECT_EQ(LoadRequestSlot, 3);
+  ASSERT_EQ(CallHandler(ILoad, {IntCell(-1)}), 0);
+  EXPECT_EQ(VMPendingWord, kPendingSysRequest);  // loads nothing
+  VMPendingWord = 0;
+  // The slot stays out of the forced-jump bits of the pending word.
+  ASSERT_EQ(CallHandler(ILoad, {IntCell(0x30)}), 0);
+  EXPECT_EQ(VMPendingWord, kPendingLoad);
+  VMPendingWord = 0;
+}
+
 }  // namespace
