@@ -11,7 +11,12 @@
 #include "graphics/surface_commands.h"
 #include "graphics/table_generators.h"
 #include "graphics/tables.h"
+#include "graphics/thumbnail.h"
+#include "saves/file_table.h"
+#include "saves/load.h"
+#include "saves/page_state.h"
 #include "saves/save_slots.h"
+#include "saves/snapshot.h"
 #include "script/command_table.h"
 #include "script/compiler.h"
 #include "script/conditionals.h"
@@ -45,6 +50,11 @@ void CmdBindAll() {
   ScreenBindCommands();
   SurfBindCommands();
   SaveBindCommands();
+  FileTableBindCommands();
+  SnapBindCommands();
+  LoadBindCommands();
+  PageBindCommands();
+  ThumbBindCommands();
   TablesBindCommands();
   AxisMapsBindCommands();
   PalBindCommands();
