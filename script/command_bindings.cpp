@@ -21,7 +21,10 @@
 #include "script/registers.h"
 #include "script/waits.h"
 #include "sound/sound_commands.h"
+#include "text/colour_escapes.h"
+#include "text/face_escapes.h"
 #include "text/fonts.h"
+#include "text/layout_escapes.h"
 #include "text/message_window.h"
 #include "text/msg_out.h"
 
@@ -48,5 +51,8 @@ void CmdBindAll() {
   FontBindCommands();
   MsgWinBindCommands();
   MsgOutBindCommands();
+  LayoutEscapesBindCommands();
+  ColourEscapesBindCommands();
+  FaceEscapesBindCommands();
   SndBindCommands();
 }
