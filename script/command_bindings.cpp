@@ -27,6 +27,7 @@
 #include "text/layout_escapes.h"
 #include "text/message_window.h"
 #include "text/msg_out.h"
+#include "text/stand_escapes.h"
 
 void CmdBindAll() {
   CmpBindCommands();
@@ -54,5 +55,6 @@ void CmdBindAll() {
   LayoutEscapesBindCommands();
   ColourEscapesBindCommands();
   FaceEscapesBindCommands();
+  StandEscapesBindCommands();
   SndBindCommands();
 }
