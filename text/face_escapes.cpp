@@ -61,7 +61,7 @@ void FacePlate(MsgWinRec* win, int j, int32_t p) {
   const int32_t entry = NameTblIndex(part - part % 2, p);
   char name[kNameTblEntry + 1], reading[kNameTblEntry + 1];
   NameTblGet(entry, name);
-  NameTblGet(entry + 1, reading);
+  NameTblGet(entry >= 0 ? entry + 1 : -1, reading);
   NamePlate plate;
   plate.mode = kFacePlateMode;
   plate.name = name;

@@ -58,7 +58,7 @@ const int32_t* NamePlateDraw(MsgWinRec* win, bool seeking, bool* drawn) {
   const int32_t entry = NameTblIndex(row[2] - row[2] % 2, person);
   char name[kNameTblEntry + 1], reading[kNameTblEntry + 1];
   NameTblGet(entry, name);
-  NameTblGet(entry + 1, reading);
+  NameTblGet(entry >= 0 ? entry + 1 : -1, reading);
   *drawn = name[0] != 0;
   if (!*drawn) return row;
   const VoiceChrRecord* rec = person >= 0 && person < kVoiceChrCount ? &VoiceChrRec[person] : nullptr;

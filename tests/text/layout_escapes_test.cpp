@@ -1,6 +1,7 @@
 // The page layout escapes on a real window page with the box font: indents
 // and new lines at both drawing scales, what a message start clears and
 // resets, the name plate once per page, and the cursor escapes.
+#include "saves/skip.h"
 #include "tests/text/escape_fixture.h"
 #include "text/face_escapes.h"
 #include "text/glyph_draw.h"
@@ -146,6 +147,43 @@ TEST_F(LayoutEscapeTest, TheNamePlateAppearsOncePerPageAtTheFirstMessageStartAft
   Run(FaceRun, {3, 0});
   Run(MessageStartRun, {});
   EXPECT_EQ(f[kMsgNamePlate], 1002);
+}
+
+TEST_F(LayoutEscapeTest, AReplayDrawsThePlateWithItsOwnRowAndRules) {
+  Person(3, "\x82\xa0", "a");
+  FaceLayoutKeepingFonts();
+  int32_t* f = W();
+  f[kFacePlateWidth] = f[kFacePlateHeight] = f[kFacePlatePitch] = 24;
+  f[kFacePlateLine] = 28;
+  Run(FaceRun, {3, 0});
+  const int32_t row[6] = {100, 0, 0, 1, 12, 0};
+  std::memcpy(FaceConvTbl[0], row, sizeof row);
+  ChrRec* seeker = ChrAlloc(20);
+  CurChr = seeker;
+  SeekChr = seeker;
+  SkipWord = 0x2;
+  struct Case {
+    uint32_t mode;
+    bool drawn;
+  } cases[] = {
+      {0, true},                                 // a replayed kind without bit 15 draws it
+      {1u << 15, false},
+      {(1u << 15) | (1u << 24), true},
+      {(1u << 15) | (1u << 24) | (1u << 31), false},
+  };
+  for (const Case& c : cases) {
+    ReplayPageKind = 2;
+    FaceModeTbl[2] = c.mode;
+    NamePlateFlags = 0x23;
+    f[kMsgNamePlate] = 0;
+    std::memset(TextDrawOffset, 0, sizeof TextDrawOffset);  // a replay keeps the page offsets it set
+    Run(MessageStartRun, {});
+    EXPECT_EQ(f[kMsgNamePlate], c.drawn ? 1003 : 0) << c.mode;
+    EXPECT_EQ(f[kMsgCursorX], c.drawn ? 10 + 12 : 10) << c.mode;
+  }
+  SkipWord = 0;
+  SeekChr = nullptr;
+  CurChr = nullptr;
 }
 
 TEST_F(LayoutEscapeTest, AnEmptyNameStillMovesTheTextAndEndsThePlateStep) {
