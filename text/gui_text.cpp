@@ -302,10 +302,11 @@ void Layout(const GuiTextLayout& l, const C* text, bool clipToDest, void (*draw)
     if (l.compose != 0) {
       chr.srcW = static_cast<int32_t>(int64_t{r.x1 - r.x0} * s);
       chr.srcH = static_cast<int32_t>(int64_t{r.y1 - r.y0} * s);
-      const DXGLSurf* dest = DXGLgetSurf(DXGLmapPage(l.dest));
+      const int32_t physical = DXGLmapPage(l.dest);
+      const DXGLSurf* dest = DXGLgetSurf(physical);
       if (dest && chr.srcW > 0 && chr.srcH > 0) {
         const DXGLRect clip{0, 0, dest->width, dest->height};
-        LayerDraw(l.dest, keep.chrId, clipToDest ? &clip : nullptr);
+        LayerDraw(physical, keep.chrId, clipToDest ? &clip : nullptr);
       }
     } else {
       const DXGLRect from{r.x0 * s, r.y0 * s, r.x1 * s, r.y1 * s};
