@@ -147,6 +147,20 @@ TEST_F(GuiTextTest, LineFeedAndCarriageReturnInEitherOrderAreOneBreak) {
   }
 }
 
+TEST_F(GuiTextTest, WithoutComposingTheDrawnExtentIsCopiedAsItIs) {
+  // Scale 1, text at (2, 0) of the page, the page at (10, 5): the extent of
+  // "a" (a 12-pixel cell, 28 high) lands at the page's place, key and all.
+  const GuiTextLayout layout{kDest, 2, 0, 10, 5, 100, 40, 0, 0, 24, 28, 0, 1, -1, -1, 2, -1};
+  TextPrintfA(layout, "a", nullptr);
+  EXPECT_EQ(DestInk(15), (std::vector<std::pair<int, int>>{{10, 21}}));
+  EXPECT_EQ(Px(kDest, 10, 15), kKey);
+  EXPECT_EQ(Px(kDest, 11, 15), kWhite);
+  EXPECT_TRUE(DestInk(33).empty());
+  const char16_t wide[] = u"\u3042";
+  TextPrintfW(layout, reinterpret_cast<const uint16_t*>(wide), nullptr);
+  EXPECT_EQ(DestInk(15), (std::vector<std::pair<int, int>>{{10, 33}}));
+}
+
 TEST_F(GuiTextTest, EverythingBorrowedIsPutBack) {
   Make(0, 8, 8, 0xFF123456u);
   DXGLSurf* slot0 = DXGLSurfTable[0];
