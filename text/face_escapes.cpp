@@ -83,8 +83,8 @@ void FaceShow(MsgWinRec* win, int32_t* face, int32_t* expression) {
     if (NamePlateFlags != 0) ClearFaceArea(win, j, s);
     const int32_t slot = w[kFaceSlot + j], n = w[kFaceChr + j], cells = w[kFaceCellsPerRow + j];
     ChrRec* chr = ChrSprite(n);
-    if (slot < 0 || n < 0 || !chr || cells < 1 || (FaceModeTbl[PageKind >= 0 && PageKind < kPageKinds ? PageKind : 0] & 0x80))
-      return;
+    const uint32_t mode = FaceModeTbl[PageKind >= 0 && PageKind < kPageKinds ? PageKind : 0];
+    if (slot < 0 || n < 0 || !chr || cells < 1 || (mode & 0x80)) return;
     if (w[kFaceLoaded + j] != f) {
       char name[32];
       std::snprintf(name, sizeof name, "face%02d.FBX", f);
@@ -304,7 +304,8 @@ ArgCursor* VoiceRun(ArgCursor* cursor) {
     return cursor;
   }
   if (slot < 0 || slot >= kSndVoiceSlots) {
-    std::fprintf(stderr, "\\Voice(: voice slot %d is outside 0-%d: the voice is not played\n", slot, kSndVoiceSlots - 1);
+    std::fprintf(stderr, "\\Voice(: voice slot %d is outside 0-%d: the voice is not played\n", slot,
+                 kSndVoiceSlots - 1);
     return cursor;
   }
   const int32_t channel = VoiceSlotChan[slot];

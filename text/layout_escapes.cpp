@@ -145,7 +145,8 @@ void MessageStart(bool all) {
     f[kMsgCursorX] = f[kMsgIndentX];
     NamePlateFlags |= 0x40;
   }
-  for (TextRect& r : TextExtentRect) r = {f[kMsgCursorX] / s, f[kMsgCursorY] / s, f[kMsgCursorX] / s, f[kMsgCursorY] / s};
+  const int32_t x = f[kMsgCursorX] / s, y = f[kMsgCursorY] / s;
+  for (TextRect& r : TextExtentRect) r = {x, y, x, y};
 }
 
 void CursorTo(int32_t fromX, int32_t fromY, int32_t x, int32_t y) {

@@ -35,7 +35,8 @@ TEST_F(ColourEscapeTest, EachEscapeSetsItsFields) {
        {{kBaseShadow, 3}, {kBaseShadowFirst, 1}, {kBaseShadowLast, 8}, {kCurShadow, 3}, {kCurShadowLast, 8}}},
       {"ShadowR", ShadowRubyRun, {3, 2, 9}, {{kBaseRubyShadow, 3}, {kCurRubyShadowFirst, 2}, {kCurRubyShadowLast, 9}}},
       // Font 0's default row is 6 pixels high, 3 wide; font 12's 16 and 8.
-      {"m with a colour only keeps the font", FontMainRun, {2}, {{kCurColour, 2}, {kCurFont, 0}, {kCurPitch, 3}, {kCurLine, 6}, {kCurWidth, 24}}},
+      {"m with a colour only keeps the font", FontMainRun, {2},
+       {{kCurColour, 2}, {kCurFont, 0}, {kCurPitch, 3}, {kCurLine, 6}, {kCurWidth, 24}}},
       {"m with a font", FontMainRun, {-1, 12}, {{kCurColour, 3}, {kCurFont, 12}, {kCurPitch, 8}, {kCurLine, 16}}},
       {"m with a negative font", FontMainRun, {-1, -4}, {{kCurFont, 3}}},
       {"mr", FontRubyRun, {2, 0}, {{kCurRubyColour, 2}, {kCurRubyFont, 0}, {kCurRubyPitch, 3}, {kCurRubyLine, 6}}},
