@@ -15,6 +15,7 @@
 #include "script/jumps.h"
 #include "script/path_separator.h"
 #include "script/registers.h"
+#include "text/gui_text.h"
 
 char SurfNameLog[kSurfNameRows][kSurfNameEntries][kSurfNameEntrySize];
 
@@ -338,13 +339,14 @@ ArgCursor* SCopyRL(ArgCursor* c) {
 }
 
 ArgCursor* SPrintf(ArgCursor* c) {
-  // Read in full; the text layout that draws them is not here yet.
   int32_t v[13] = {};
   c = VMgetInts(c, v);
-  char format[1024] = "";
+  char format[kGuiTextMax + 1] = "";
   c = VMgetArgs(c, VMStrArg{format, sizeof format});
-  VMInsn cell{};
-  for (int i = 0; i < 16 && static_cast<int8_t>(c->next) < static_cast<int8_t>(c->count); ++i) c = VMgetRaw(c, &cell);
+  if (VMSeekGuard()) return c;
+  // surface, w, h, x, y, then the eight layout operands; the values follow the format.
+  const GuiTextLayout layout{v[0], 0, 0, v[3], v[4], v[1], v[2], 1, v[5], v[6], v[7], 1, v[8], v[9], v[10], v[11], v[12]};
+  SPrintfLayout(layout, format, c);
   return c;
 }
 

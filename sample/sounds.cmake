@@ -1,8 +1,9 @@
 # The sample game's sounds, made at build time by qex-soundgen into
 # sample-sounds/ and packed into ZAVU_Snd.fpk with the rest of Sound\:
 # interface effects, a chime, an Ogg footstep, an Ogg tune and two voice
-# lines. The voice lines are spoken by espeak-ng when it is installed,
-# otherwise made of synthetic vowels.
+# lines, the second also as the story's voiced line (02_00001). The voice
+# lines are spoken by espeak-ng when it is installed, otherwise made of
+# synthetic vowels.
 set(sound_dir ${PROJECT_BINARY_DIR}/sample-sounds)
 set(sound_outputs)
 foreach(name SEcmove.wav SEok.wav SEcancel.wav SEchime.wav SEstep.ogg BGM01.ogg V001.ogg V002.ogg)
@@ -28,6 +29,11 @@ add_custom_command(OUTPUT ${sound_outputs}
   DEPENDS qex-soundgen ${speech}
   COMMENT "Making the sample game's sounds"
   VERBATIM)
+# The story's voiced line (person 2, line 1) speaks the second voice line.
+add_custom_command(OUTPUT ${sound_dir}/02_00001.ogg
+  COMMAND ${CMAKE_COMMAND} -E copy ${sound_dir}/V002.ogg ${sound_dir}/02_00001.ogg
+  DEPENDS ${sound_dir}/V002.ogg VERBATIM)
+list(APPEND sound_outputs ${sound_dir}/02_00001.ogg)
 add_custom_target(sample_sounds DEPENDS ${sound_outputs})
 set_property(GLOBAL APPEND PROPERTY QEX_SAMPLE_FILES_Sound ${sound_outputs})
 set_property(GLOBAL APPEND PROPERTY QEX_SAMPLE_DEPENDS sample_sounds)

@@ -30,9 +30,13 @@
 #include "sim/slg_params.h"
 #include "sound/movie/movie.h"
 #include "sound/sound_commands.h"
+#include "text/colour_escapes.h"
+#include "text/face_escapes.h"
 #include "text/fonts.h"
+#include "text/layout_escapes.h"
 #include "text/message_window.h"
 #include "text/msg_out.h"
+#include "text/stand_escapes.h"
 
 void CmdBindAll() {
   CmpBindCommands();
@@ -64,6 +68,10 @@ void CmdBindAll() {
   FontBindCommands();
   MsgWinBindCommands();
   MsgOutBindCommands();
+  LayoutEscapesBindCommands();
+  ColourEscapesBindCommands();
+  FaceEscapesBindCommands();
+  StandEscapesBindCommands();
   SndBindCommands();
   SLGPrmBindCommands();
   MovieBindCommands();

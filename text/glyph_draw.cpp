@@ -389,6 +389,35 @@ void DrawSpaced(MsgWinRec* win, const char* text, int32_t x, int32_t advance, in
 
 }  // namespace
 
+void TextDrawRuby(MsgWinRec* win, const char* base, const char* ruby) {
+  if (!win || !base || !ruby) return;
+  int32_t* f = win->f;
+  const int32_t s = TextDrawScale(win);
+  const Extent wb = Measure(base, f[kCurPitch], f[kCurWidth], s);
+  const Extent wr = Measure(ruby, f[kCurRubyPitch], f[kCurRubyWidth], s);
+  Spread sp;
+  SpreadOver(wb, wr, s, &sp);
+  const MsgWinRec saved = *win;
+  const int32_t x = saved.f[kMsgCursorX];
+  // The ruby one default ruby-font height higher, in the ruby font and colours.
+  f[kMsgCursorY] = static_cast<int32_t>(saved.f[kMsgCursorY] - int64_t{MsgDefaultSize(f[kCurRubyFont]).height} * s);
+  for (int k = 0; k < 5; ++k) f[kCurFont + k] = f[kCurRubyFont + k];
+  f[kCurColour] = f[kCurRubyColour];
+  f[kCurBack] = f[kCurRubyBack];
+  f[kCurShadow] = f[kCurRubyShadow];
+  f[kCurShadowFirst] = f[kCurRubyShadowFirst];
+  f[kCurShadowLast] = f[kCurRubyShadowLast];
+  DrawSpaced(win, ruby, x + sp.readingOffset * s, f[kCurRubyPitch], sp.readingGap, s, false);
+  for (int k = kCurFont; k <= kCurShadow; ++k) f[k] = saved.f[k];
+  f[kCurShadowFirst] = saved.f[kCurShadowFirst];
+  f[kCurShadowLast] = saved.f[kCurShadowLast];
+  f[kMsgCursorY] = saved.f[kMsgCursorY];
+  DrawSpaced(win, base, x + sp.nameOffset * s, saved.f[kCurPitch], sp.nameGap, s, true);
+  f[kCurPitch] = saved.f[kCurPitch];
+  f[kMsgCursorX] = x + (wb.width > wr.width ? wb.width : wr.width);
+  if (ChrRec* chr = MsgWinChr(win)) chr->changed = 1;
+}
+
 void TextDrawName(MsgWinRec* win, const NamePlate& plate) {
   if (!win || !plate.name || !plate.name[0]) return;
   const MsgWinRec saved = *win;

@@ -36,6 +36,11 @@ int32_t TextDrawScale(const MsgWinRec* win);
 // replay has reached its target backlog entry.
 bool VMseekAtTarget();
 
+// Draws base text with ruby above it at the window's cursor, the narrower
+// of the two spread over the wider (centred when it is one character); the
+// cursor ends past the wider, the advance pitch as it was.
+void TextDrawRuby(MsgWinRec* win, const char* base, const char* ruby);
+
 // A speaker's name plate: the name, its reading drawn above it for odd
 // modes, laid out over each other as ruby is, at the window's cursor or at
 // the face area of the face layout (flags bit 4, element = flags bit 0);

@@ -29,6 +29,32 @@ struct Operand {
   std::string text;
 };
 
+// Calls a run handler with operands as the interpreter leaves them, the
+// strings in pool; the status it leaves.
+inline uint32_t RunHandler(CmdRunFn handler, const std::vector<Operand>& values, std::vector<char>& pool) {
+  pool.clear();
+  std::vector<VMInsn> cells;
+  for (const Operand& v : values) {
+    if (!v.isString) {
+      cells.push_back(VMInsn{0, 0, kOperandInt, static_cast<uint32_t>(v.value)});
+    } else {
+      cells.push_back(VMInsn{kRelocPool, 0, kOperandString, static_cast<uint32_t>(pool.size())});
+      pool.insert(pool.end(), v.text.begin(), v.text.end());
+      pool.push_back('\0');
+    }
+  }
+  pool.push_back('\0');
+  VMSetStringPool(pool.data(), static_cast<uint32_t>(pool.size()));
+  VMOpStack.count = 0;
+  for (const VMInsn& c : cells) VMOpStack.cells[VMOpStack.count++] = c;
+  auto n = static_cast<uint8_t>(cells.size());
+  VMOpStack.count -= n;
+  ArgCursor c{0, n, 0, 0};
+  VMStatus = 0;
+  handler(&c);
+  return VMStatus;
+}
+
 class TextTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -70,30 +96,7 @@ class TextTest : public ::testing::Test {
   }
 
   // Calls a run handler with operands as the interpreter leaves them.
-  uint32_t Run(CmdRunFn handler, const std::vector<Operand>& values) {
-    pool_.clear();
-    std::vector<VMInsn> cells;
-    for (const Operand& v : values) {
-      if (!v.isString) {
-        cells.push_back(VMInsn{0, 0, kOperandInt, static_cast<uint32_t>(v.value)});
-      } else {
-        const std::string& s = v.text;
-        cells.push_back(VMInsn{kRelocPool, 0, kOperandString, static_cast<uint32_t>(pool_.size())});
-        pool_.insert(pool_.end(), s.begin(), s.end());
-        pool_.push_back('\0');
-      }
-    }
-    pool_.push_back('\0');
-    VMSetStringPool(pool_.data(), static_cast<uint32_t>(pool_.size()));
-    VMOpStack.count = 0;
-    for (const VMInsn& c : cells) VMOpStack.cells[VMOpStack.count++] = c;
-    auto n = static_cast<uint8_t>(cells.size());
-    VMOpStack.count -= n;
-    ArgCursor c{0, n, 0, 0};
-    VMStatus = 0;
-    handler(&c);
-    return VMStatus;
-  }
+  uint32_t Run(CmdRunFn handler, const std::vector<Operand>& values) { return RunHandler(handler, values, pool_); }
   uint32_t Font(const std::vector<Operand>& values) {
     std::vector<Operand> all{0};
     all.insert(all.end(), values.begin(), values.end());

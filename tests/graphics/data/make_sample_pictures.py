@@ -6,6 +6,8 @@
   digits.png 192x24 RGBA: twelve 16x24 glyph cells, the digits 0-9, minus and plus
   plasma.png 180x80 RGBA: opaque, its blue channel an index into a palette
   glow.pal   256 little-endian 32-bit colours from black through red and yellow to white
+  face02.png 288x192 RGBA: six 96x96 cells of the story's speaker, three a row
+             (0 smiling, 1 surprised, 2 eyes closed, 3 talking, 4 sad, 5 winking)
 Run from the repository root: python3 tests/graphics/data/make_sample_pictures.py
 """
 import math
@@ -92,6 +94,43 @@ def title():
         f.write(data)
 
 
+def face():
+    cell = 96
+
+    def pixel(x, y):
+        e = (y // cell) * 3 + x // cell
+        cx, cy = x % cell - 48, y % cell - 54
+        head = cx * cx + cy * cy
+        if head > 40 * 40:
+            # The hair behind the head, down to the shoulders.
+            if abs(cx) < 44 and -44 < cy < 30 and cx * cx + (cy + 6) * (cy + 6) < 46 * 46:
+                return (70, 40, 30, 255)
+            return (0, 0, 0, 0)
+        if cy < -18 + abs(cx) // 6:
+            return (70, 40, 30, 255)  # fringe
+        for ex in (-15, 15):
+            dx, dy = cx - ex, cy + 4
+            closed = e == 2 or (e == 5 and ex > 0)
+            if closed and abs(dy) <= 1 and abs(dx) <= 6:
+                return (50, 30, 30, 255)
+            if not closed and dx * dx + dy * dy <= (30 if e == 1 else 22):
+                return (40, 30, 60, 255)
+        my = cy - 16
+        if e in (1, 3):
+            r = 7 if e == 1 else 5
+            if cx * cx + my * my * 2 <= r * r:
+                return (170, 60, 70, 255)
+        else:
+            bend = -1 if e == 4 else 1
+            if abs(cx) <= 10 and abs(my - bend * (100 - cx * cx) // 40) <= 1:
+                return (170, 60, 70, 255)
+        if e != 4 and (cx + 24) ** 2 + (cy - 8) ** 2 <= 25 or e != 4 and (cx - 24) ** 2 + (cy - 8) ** 2 <= 25:
+            return (245, 170, 160, 255)  # cheeks
+        return (250, 222, 196, 255)
+
+    png("face02.png", 3 * cell, 2 * cell, pixel)
+
+
 def tile():
     w, h = 64, 48
     stride = (3 * w + 3) & ~3
@@ -115,3 +154,4 @@ if __name__ == "__main__":
     digits()
     plasma()
     glow()
+    face()
