@@ -14,7 +14,7 @@ struct HistoryListRec {
 extern HistoryListRec HistoryList;
 extern int32_t PageWord;          // kind in the top 4 bits, page number below; -1 no page open
 extern uint32_t PageCodeOffset;   // byte offset of the open page's page start in its script's code
-extern int32_t PageKind;          // 0-15
+extern int32_t PageKind;          // 0-15; set by the \PageKind( escape (text/layout_escapes.cpp)
 extern uint32_t GblPageMode;      // OR-ed into every page's mode word
 
 void PageBindCommands();  // the page start

@@ -11,7 +11,6 @@
 HistoryListRec HistoryList;
 int32_t PageWord = -1;
 uint32_t PageCodeOffset = 0;
-int32_t PageKind = 0;
 uint32_t GblPageMode = 0;
 
 namespace {
