@@ -20,6 +20,8 @@
 #include "script/operators.h"
 #include "script/registers.h"
 #include "script/waits.h"
+#include "sim/autodb.h"
+#include "sim/chips.h"
 #include "sound/sound_commands.h"
 #include "text/fonts.h"
 #include "text/message_window.h"
@@ -49,4 +51,6 @@ void CmdBindAll() {
   MsgWinBindCommands();
   MsgOutBindCommands();
   SndBindCommands();
+  ChipBindCommands();
+  AutoDBBindCommands();
 }
