@@ -18,6 +18,12 @@
 #include "script/tasks.h"
 #include "script/trig.h"
 
+// The data tables are built beside this module: until they are linked in,
+// these stay null and every picture takes the default offsets.
+uint8_t* TblLoad(int32_t slot, const char* file, int32_t kind, const char* fieldList, int32_t d, int32_t* dims)
+    __attribute__((weak));
+uint8_t* TblCell(int32_t slot, const int32_t* indices) __attribute__((weak));
+
 namespace {
 
 AutoDBRec Records[kAutoDBRecords];
@@ -102,9 +108,20 @@ void Hide(int32_t* t) {
   t[kWChanged] = 1;
 }
 
-// Offsets of a character picture: the "ch_pos" record of the picture's
-// thousands. The data tables are not part of this build yet, so none is found.
-bool PositionRecord(int32_t /*tableSlot*/, int32_t /*record*/, int32_t /*out*/[16]) { return false; }
+// Offsets of a character picture: record `record` of the "ch_pos" table in the
+// table slot, loaded there when the slot has no such record yet.
+bool PositionRecord(int32_t tableSlot, int32_t record, int32_t out[16]) {
+  if (!TblCell || !TblLoad) return false;
+  const uint8_t* cell = TblCell(tableSlot, &record);
+  if (!cell) {
+    int32_t dims[1] = {0};
+    TblLoad(tableSlot, "ch_pos", 0, "%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d", 1, dims);
+    cell = TblCell(tableSlot, &record);
+  }
+  if (!cell) return false;
+  std::memcpy(out, cell, 16 * sizeof(int32_t));
+  return true;
+}
 
 void LoadPicture(int32_t* t, const AutoDBRec& r) {
   const int32_t n = r.p[3];
