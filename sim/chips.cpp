@@ -1,6 +1,7 @@
 #include "sim/chips.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -579,6 +580,7 @@ ArgCursor* ChipAllocRun(ArgCursor* cursor) {
   cursor = VMgetArgs(cursor, &reg, &preset, &chrFirst, &chrStep, &chrEnd, &surface, &size);
   if (VMSeekGuard()) return cursor;
   const int32_t n = ChipRecAlloc(0);
+  if (!n) std::fprintf(stderr, "ChipAlloc: all %d chips are in use; no emitter was made\n", kChipCount);
   if (n && preset >= 0 && preset <= 2) {
     int32_t* r = Chips[n];
     FillPreset(r, kPresets[preset]);

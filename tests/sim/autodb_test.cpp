@@ -42,9 +42,10 @@ class AutoDBTest : public ::testing::Test {
   }
 
   // AutoDBCtrl with the result register and the operands given.
-  static uint32_t Ctrl(std::initializer_list<int32_t> operands) {
+  static uint32_t Ctrl(std::initializer_list<int32_t> operands) { return Ctrl(std::vector<int32_t>(operands)); }
+  static uint32_t Ctrl(const std::vector<int32_t>& operands) {
     std::vector<int32_t> values = {kResult};
-    values.insert(values.end(), operands);
+    values.insert(values.end(), operands.begin(), operands.end());
     VMOpStack.count = 0;
     for (int32_t v : values) VMOpStack.cells[VMOpStack.count++] = VMInsn{0, 0, kOperandInt, static_cast<uint32_t>(v)};
     auto n = static_cast<uint8_t>(values.size());
@@ -83,10 +84,10 @@ class AutoDBTest : public ::testing::Test {
 
 TEST_F(AutoDBTest, BindingsAndRecordsSetAndReadBack) {
   struct Case {
-    std::initializer_list<int32_t> operands;
+    std::vector<int32_t> operands;
     int32_t result;
   };
-  for (const Case& c : std::initializer_list<Case>{{{0x100, 999, 0x10, 7}, 1},
+  for (const Case& c : std::vector<Case>{{{0x100, 999, 0x10, 7}, 1},
                                                    {{0x100, 1000, 0x10, 7}, 0},
                                                    {{0x100, -1, 0x10, 7}, 0},
                                                    {{0x200, 9999, 0x2010, 1, 2, 3}, 1},
@@ -96,7 +97,7 @@ TEST_F(AutoDBTest, BindingsAndRecordsSetAndReadBack) {
                                                    {{0xffff}, 1}}) {
     Reg[kResult] = 55;
     Ctrl(c.operands);
-    EXPECT_EQ(Reg[kResult], c.result) << *c.operands.begin();
+    EXPECT_EQ(Reg[kResult], c.result) << c.operands[0];
   }
   Ctrl({0x100, 999, 0x10, 7});
   Ctrl({0x110, 999});
@@ -351,7 +352,7 @@ TEST_F(AutoDBTest, StandStartBuildsItsList) {
   struct Case {
     int sub;
     int32_t t;
-    std::initializer_list<int32_t> codes;
+    std::vector<int32_t> codes;
     std::vector<int32_t> records, lengths;
   };
   const std::vector<Case> cases = {
@@ -366,15 +367,8 @@ TEST_F(AutoDBTest, StandStartBuildsItsList) {
   for (const Case& c : cases) {
     AutoDBClear();
     std::vector<int32_t> ops = {c.sub, c.t, 3};
-    ops.insert(ops.end(), c.codes);
-    std::vector<int32_t> values = {kResult};
-    values.insert(values.end(), ops.begin(), ops.end());
-    VMOpStack.count = 0;
-    for (int32_t v : values) VMOpStack.cells[VMOpStack.count++] = VMInsn{0, 0, kOperandInt, static_cast<uint32_t>(v)};
-    auto n = static_cast<uint8_t>(values.size());
-    VMOpStack.count -= n;
-    ArgCursor cur{0, n, 0, 0};
-    AutoDBCtrlRun(&cur);
+    ops.insert(ops.end(), c.codes.begin(), c.codes.end());
+    Ctrl(ops);
     const AutoDBSlot* s = AutoDBSlotOf(slot);
     ASSERT_TRUE(s->state & kAutoDBRunning) << c.sub;
     EXPECT_EQ(s->binding, 53);

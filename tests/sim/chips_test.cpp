@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "graphics/camera.h"
@@ -98,7 +99,9 @@ TEST_F(ChipTest, FullTableGivesZero) {
   for (int i = 1; i <= kChipCount; ++i) ASSERT_EQ(ChipRecAlloc(0), i);
   EXPECT_EQ(ChipRecAlloc(0), 0);
   Reg[300] = 77;
+  testing::internal::CaptureStderr();
   Run(ChipAllocRun, {300, 0, 0, 1, 10, 5, 65536});
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("all 4096 chips are in use"), std::string::npos);
   EXPECT_EQ(Reg[300], 0);
 }
 
