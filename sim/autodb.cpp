@@ -1,6 +1,7 @@
 #include "sim/autodb.h"
 
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -196,9 +197,11 @@ void Linear(const AutoDBSlot& s, const int32_t dest[4], int32_t c, int32_t L, bo
 }
 
 // Places the target at a point of perspective space seen from focal length f
-// about (cx, cy); a depth below 1 only clears the scales.
-void Apply(const AutoDBSlot& s, int32_t* t, const int32_t cur[4], int32_t f, int32_t cx, int32_t cy) {
-  if (cur[2] < 1) {
+// about (cx, cy). A depth below `nearest` (and always a depth of 0, which
+// would divide by nothing) only clears the scales.
+void Apply(const AutoDBSlot& s, int32_t* t, const int32_t cur[4], int32_t f, int32_t cx, int32_t cy,
+           int32_t nearest) {
+  if (cur[2] < nearest || cur[2] == 0) {
     t[kWScaleX] = FW(0.0f);
     t[kWScaleY] = FW(0.0f);
     return;
@@ -221,7 +224,7 @@ void MoveAboutScreen(AutoDBSlot& s, int32_t* t, const AutoDBRec& r, int32_t c, i
     Linear(s, dest, c, L, false, cur);
   }
   std::memcpy(s.dest, cur, sizeof cur);
-  Apply(s, t, cur, f, kScreenW / 2, kScreenH / 2);
+  Apply(s, t, cur, f, kScreenW / 2, kScreenH / 2, INT32_MIN);
 }
 
 void MoveToDest(AutoDBSlot& s, int32_t* t, const AutoDBRec& r, int32_t c, int32_t L) {
@@ -253,7 +256,7 @@ void MoveToDest(AutoDBSlot& s, int32_t* t, const AutoDBRec& r, int32_t c, int32_
   } else {
     Linear(s, dest, c, L, true, cur);
   }
-  Apply(s, t, cur, Focal(f), t[kWWork0], t[kWWork1]);
+  Apply(s, t, cur, Focal(f), t[kWWork0], t[kWWork1], 1);
 }
 
 bool ListHasFade(const AutoDBSlot& s) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "core/action_map.h"
@@ -346,6 +347,46 @@ TEST_F(AutoDBTest, OnlyTheLastCrossFadeCaptures) {
   EXPECT_EQ(OverlayMode, 0);
   EXPECT_FALSE(Running(0));
   EXPECT_FALSE(Running(1));
+  // Finished early without showing its end, the fade stays at its level.
+  Start(4, {30}, {4});
+  AutoDBUpdate(0, -1);
+  Ctrl({0x341, 0});
+  AutoDBUpdate(0, -1);
+  EXPECT_FALSE(Running(0));
+  ASSERT_NE(ChrTable[kAutoDBFadeChr], nullptr);
+  EXPECT_EQ(ChrTable[kAutoDBFadeChr]->level, (4 - 1) * 255 / 4);
+  EXPECT_EQ(ChrTable[kAutoDBFadeChr]->shown, 1);
+  EXPECT_EQ(OverlayMode, 1);
+}
+
+TEST_F(AutoDBTest, PictureStepHidesWhatItCannotShow) {
+  Reg[kBlock + 3] = 30;  // source surface
+  Reg[kBlock + 23] = 1;
+  Step(40, 0x2000, {0, 20, 0, 999, 0});  // below 1000: no picture
+  Start(1, {40}, {});
+  AutoDBUpdate(0, -1);
+  EXPECT_EQ(Reg[kBlock + 23], 0);
+  EXPECT_EQ(Reg[kBlock + 24], 1);
+  EXPECT_FALSE(Running(0));
+  Reg[kBlock + 23] = 1;
+  Step(40, 0x2000, {0, 20, 0, 4321, 0});  // no such file
+  Start(1, {40}, {});
+  testing::internal::CaptureStderr();
+  AutoDBUpdate(0, -1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("\"ch04321\" could not be loaded"), std::string::npos);
+  EXPECT_EQ(Reg[kBlock + 23], 0);
+}
+
+TEST_F(AutoDBTest, MoveAboutTheScreenAtDepthZeroKeepsItsPlace) {
+  PlaceBlock(450, 300, 100);
+  Step(20, 0x1010, {0, 100, 0, 100, 0, 0, 0});  // to x 100 at depth 0
+  Start(1, {20}, {2});
+  AutoDBUpdate(0, -1);
+  EXPECT_EQ(Reg[kBlock + 8], 50);
+  AutoDBUpdate(0, -1);
+  EXPECT_EQ(Reg[kBlock + 6], 550);  // where the frame before put it
+  EXPECT_EQ(Reg[kBlock + 8], 50);
+  EXPECT_FLOAT_EQ(F(Reg[kBlock + 17]), 0.0f);
 }
 
 TEST_F(AutoDBTest, StandStartBuildsItsList) {

@@ -180,6 +180,40 @@ TEST_F(ChipTest, FailedSpawnLeavesLiveParticlesTheirCharacters) {
   EXPECT_EQ(LiveChrs(40, 42), 2);
 }
 
+TEST_F(ChipTest, EachPresetStartsItsKindOfParticle) {
+  struct Case {
+    int preset;
+    int32_t blend, effect;
+  };
+  for (const Case& c : std::initializer_list<Case>{{0, 2, 0}, {1, 0, 7}, {2, 2, 0}}) {
+    ChipReset();
+    TasksReset();
+    ExtPrmReset();
+    const int32_t e = Emitter(c.preset, 10, 60);
+    for (int i = 0; i < 3; ++i) ChipStep();
+    const std::vector<int32_t> live = Particles(e);
+    ASSERT_FALSE(live.empty()) << c.preset;
+    for (int32_t p : live) {
+      const ChrRec* chr = ChrTable[ChipRecord(p)[kChipChr]];
+      ASSERT_NE(chr, nullptr);
+      EXPECT_EQ(chr->blendMode, c.blend) << c.preset;
+      EXPECT_EQ(chr->effect, c.effect) << c.preset;
+      EXPECT_EQ(ChipRecord(p)[kChipChrEnd], ChipRecord(p)[kChipChr] + 1);  // its one character
+      if (c.preset == 1) {
+        const ExtPrmRec* r = ExtPrmRecord(static_cast<uint32_t>(chr->prmRec));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->params[1], 0xFFFFF);
+        EXPECT_EQ(r->params[4], chr->x);  // the trail's newest point
+        EXPECT_EQ(r->params[5], chr->y);
+      }
+      if (c.preset == 2) {
+        EXPECT_GE(chr->level, 127 - 128);
+        EXPECT_LE(chr->level, 127 + 127);
+      }
+    }
+  }
+}
+
 TEST_F(ChipTest, SpawnPeriodAndCount) {
   struct Case {
     int32_t period, count;
