@@ -29,6 +29,8 @@
 #include "sim/event_board.h"
 #include "sim/slg_params.h"
 #include "sound/movie/movie.h"
+#include "sim/autodb.h"
+#include "sim/chips.h"
 #include "sound/sound_commands.h"
 #include "text/colour_escapes.h"
 #include "text/face_escapes.h"
@@ -75,4 +77,6 @@ void CmdBindAll() {
   SndBindCommands();
   SLGPrmBindCommands();
   MovieBindCommands();
+  ChipBindCommands();
+  AutoDBBindCommands();
 }

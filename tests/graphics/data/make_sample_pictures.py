@@ -8,6 +8,8 @@
   glow.pal   256 little-endian 32-bit colours from black through red and yellow to white
   face02.png 288x192 RGBA: six 96x96 cells of the story's speaker, three a row
              (0 smiling, 1 surprised, 2 eyes closed, 3 talking, 4 sad, 5 winking)
+  spark.png  16x16 RGBA: an opaque warm glow fading to black, for added drawing
+  ch01001.png 120x280 RGBA: a standing figure (head, body, arms), clear outside
 Run from the repository root: python3 tests/graphics/data/make_sample_pictures.py
 """
 import math
@@ -147,6 +149,29 @@ def tile():
         f.write(header + info + rows)
 
 
+def spark():
+    def pixel(x, y):
+        d = math.hypot(x - 7.5, y - 7.5) / 8.0
+        v = max(0.0, 1.0 - d) ** 2
+        return (int(255 * v), int(220 * v), int(140 * v), 255)
+    png("spark.png", 16, 16, pixel)
+
+
+def stand():
+    def pixel(x, y):
+        head = math.hypot(x - 60, y - 36) <= 28
+        body = 40 <= x < 80 and 66 <= y < 200 or abs(x - 60) <= 45 - (y - 80) // 6 and 80 <= y < 200
+        legs = 200 <= y < 276 and (38 <= x < 56 or 64 <= x < 82)
+        if head:
+            return (0xF0, 0xD0, 0xB8, 255)
+        if body:
+            return (0x40, 0x60, 0xC0 - (y - 66) // 2, 255)
+        if legs:
+            return (0x30, 0x30, 0x48, 255)
+        return (0, 0, 0, 0)
+    png("ch01001.png", 120, 280, pixel)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     title()
@@ -155,3 +180,5 @@ if __name__ == "__main__":
     plasma()
     glow()
     face()
+    spark()
+    stand()

@@ -1,4 +1,0 @@
-// Stands in for the chips until they land.
-#include "sim/chips.h"
-
-void ChipStep() {}
