@@ -119,10 +119,7 @@ void DrawRest(MsgWinRec* win, TextAt t) {
   }
 }
 
-bool Timed(const MsgWinRec* win) {
-  return win->f[kMsgDelay] > 0 && !MsgSkipHeldActive() && win->f[kMsgInstant] == 0 && !(SkipWord & 0x800) &&
-         !VMSeekGuard();
-}
+bool Timed(const MsgWinRec* win) { return MsgTextTimed(win); }
 
 void SetPause(int32_t v) {
   if (MsgWinCur) MsgWinCur->f[kMsgPause] = v;
@@ -163,6 +160,11 @@ int32_t MsgTextUnitLength(const uint8_t* p, int32_t room) {
   if (room < 2 || p[1] == 0) return 1;
   if (p[0] == '#' || p[0] == '\\' || platform::IsSjisLeadByte(p[0])) return 2;
   return 1;
+}
+
+bool MsgTextTimed(const MsgWinRec* win) {
+  return win && win->f[kMsgDelay] > 0 && !MsgSkipHeldActive() && win->f[kMsgInstant] == 0 && !(SkipWord & 0x800) &&
+         !VMSeekGuard();
 }
 
 bool MsgSkipHeldActive() { return (MsgKeyStatus & 1) && (ActionWords.RepeatSlow & MsgInputMask[kMaskSkipHeld]); }

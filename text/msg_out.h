@@ -8,6 +8,8 @@
 
 #include "script/command_table.h"
 
+struct MsgWinRec;
+
 // Bytes of the text unit at p with at most `room` bytes readable: '#' or a
 // backslash with the byte after it, a CP932 pair, else one byte; 0 at the end.
 int32_t MsgTextUnitLength(const uint8_t* p, int32_t room);
@@ -16,6 +18,9 @@ int32_t MsgTextUnitLength(const uint8_t* p, int32_t room);
 bool MsgSkipHeldActive();  // the skip-while-held key is enabled and reported this frame
 bool MsgPageKeyEnabled();
 bool MsgPageKeyActive();
+// Whether the window's text is typed out unit by unit now: a delay above 0,
+// the skip-while-held key not active, not instant, not skipping, not seeking.
+bool MsgTextTimed(const MsgWinRec* win);
 
 ArgCursor* MsgOutRun(ArgCursor* cursor);
 ArgCursor* TextWaitRun(ArgCursor* cursor);  // \TextWait(

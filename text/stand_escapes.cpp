@@ -1,6 +1,10 @@
 #include "text/stand_escapes.h"
 
+#include <cstring>
+
 #include "script/interpreter.h"
+#include "sim/autodb.h"
+#include "text/msg_out.h"
 #include "text/message_window.h"
 
 namespace {
@@ -59,26 +63,84 @@ void StandChangeLists(const int32_t (&v)[kStandValues], int32_t time, int32_t (&
   steps[1] = time;
 }
 
-// The animator's records, its start and its slot states are not reachable
-// yet: the escapes read their operands and start nothing, so no stand
-// animation runs and the waits end at once.
+namespace {
+
+// Sets the codes into stand record k; false for k outside 0-19.
+bool SetStandRecord(int32_t k, const int32_t* codes, int32_t count) {
+  if (k < 0 || k >= kStands) return false;
+  int32_t rec[17];
+  if (!AutoDBGetStep(rec, k)) return false;
+  int32_t values[kStandValues];
+  std::memcpy(values, rec + 1, sizeof values);
+  StandCodesApply(values, codes, count);
+  AutoDBSetStep(k, rec[0], values);
+  return true;
+}
+
+// The slot the next start takes (the first one not running), or -1.
+int32_t FreeSlot() {
+  for (int32_t i = 0; i < kAutoDBSlots; ++i)
+    if (!(AutoDBSlotState(i) & kAutoDBRunning)) return i;
+  return -1;
+}
+
+// Whether a running slot is on a step whose record does not loop (bit 0 of
+// its first value clear).
+bool RunsAFiniteStep(int32_t slot) {
+  const AutoDBSlot* s = AutoDBSlotOf(slot);
+  if (!s || !(s->state & kAutoDBRunning)) return false;
+  if (s->step < 0 || s->step >= kAutoDBSteps) return false;
+  const AutoDBRec* r = AutoDBRecOf(s->records[s->step]);
+  return !r || !(r->p[0] & 1);
+}
+
+}  // namespace
+
 ArgCursor* StandStartRun(ArgCursor* cursor) {
   int32_t time = -1, k = -1, codes[kStandCodes], count = 0;
-  return ReadStand(cursor, &time, &k, codes, &count);
+  cursor = ReadStand(cursor, &time, &k, codes, &count);
+  if (!SetStandRecord(k, codes, count) || time < 0) return cursor;
+  int32_t values[17], records[kStandSteps], steps[kStandSteps];
+  AutoDBGetStep(values, k);
+  const int32_t(&v)[kStandValues] = *reinterpret_cast<const int32_t(*)[kStandValues]>(values + 1);
+  StandStartLists(v, time, MsgTextTimed(MsgWinCur), records, steps);
+  AutoDBStart(k + kStandBindingBase, records, steps);
+  return cursor;
 }
 
 ArgCursor* StandChangeRun(ArgCursor* cursor) {
   int32_t time = -1, k = -1, codes[kStandCodes], count = 0;
-  return ReadStand(cursor, &time, &k, codes, &count);
+  cursor = ReadStand(cursor, &time, &k, codes, &count);
+  if (!SetStandRecord(k, codes, count)) return cursor;
+  int32_t values[17], records[kStandSteps], steps[kStandSteps];
+  AutoDBGetStep(values, k);
+  const int32_t(&v)[kStandValues] = *reinterpret_cast<const int32_t(*)[kStandValues]>(values + 1);
+  StandChangeLists(v, time, records, steps);
+  const int32_t slot = FreeSlot();
+  if (AutoDBStart(k + kStandBindingBase, records, steps) && slot >= 0 && time > 0 && !MsgTextTimed(MsgWinCur))
+    AutoDBSetSlotState(slot, kAutoDBFast);
+  return cursor;
 }
 
 ArgCursor* StandWaitRun(ArgCursor* cursor) {
   MsgBind();
+  for (int32_t i = 0; i < kAutoDBSlots; ++i)
+    if (RunsAFiniteStep(i)) {
+      VMStatus |= kVMWait;
+      break;
+    }
   return cursor;
 }
 
 ArgCursor* StandEndRun(ArgCursor* cursor) {
   MsgBind();
+  bool any = false;
+  for (int32_t i = 0; i < kAutoDBSlots; ++i)
+    if (RunsAFiniteStep(i)) {
+      AutoDBSetSlotState(i, kAutoDBFinish);
+      any = true;
+    }
+  if (any) VMStatus |= kVMWait;
   return cursor;
 }
 

@@ -6,6 +6,10 @@
 
 #include "text/stand_escapes.h"
 
+#include "script/interpreter.h"
+#include "sim/autodb.h"
+#include "tests/text/escape_fixture.h"
+
 namespace {
 
 TEST(StandEscapes, CodesSetOneValueEachUntilANegativeOne) {
@@ -43,6 +47,45 @@ TEST(StandEscapes, StartAndChangeListTheRecordsOfTheStandsParts) {
   StandChangeLists(v, 12, records, steps);
   EXPECT_EQ(std::vector<int32_t>(records, records + 3), (std::vector<int32_t>{1234, 1906, -1}));
   EXPECT_EQ(steps[1], 12);
+}
+
+// The escapes drive the picture animator: a start takes a free slot for
+// binding k + 50, the wait holds while a slot runs a step that does not loop,
+// the end asks those slots to finish.
+class StandRun : public EscapeTest {
+ protected:
+  void SetUp() override {
+    EscapeTest::SetUp();
+    AutoDBReset();
+  }
+  void TearDown() override {
+    AutoDBReset();
+    EscapeTest::TearDown();
+  }
+};
+
+TEST_F(StandRun, StartsItsBindingWaitsOnAFiniteStepAndFinishesOnRequest) {
+  Run(StandStartRun, {0, 2, 305});
+  const AutoDBSlot* slot = AutoDBSlotOf(0);
+  ASSERT_TRUE(slot);
+  EXPECT_TRUE(slot->state & kAutoDBRunning);
+  EXPECT_EQ(slot->binding, 52);
+  EXPECT_EQ(slot->records[0], (0 + 2 + (0 + 0) * 2) * 50 + 5) << "code 305 set value 3 of stand record 2";
+  EXPECT_EQ(Run(StandWaitRun, {}), kVMWait);
+  EXPECT_EQ(Run(StandEndRun, {}), kVMWait);
+  EXPECT_TRUE(AutoDBSlotState(0) & kAutoDBFinish);
+
+  Run(StandStartRun, {0, 25, 305});
+  Run(StandStartRun, {-1, 3, 305});
+  EXPECT_EQ(AutoDBSlotState(1), 0u) << "no stand 25, and time -1 starts nothing";
+  int32_t rec[17];
+  ASSERT_EQ(AutoDBGetStep(rec, 3), 1);
+  EXPECT_EQ(rec[1 + 3], 5) << "the codes are set all the same";
+
+  // A change with a time while the text is not typed (delay 0) runs fast.
+  Run(StandChangeRun, {5, 4});
+  EXPECT_EQ(AutoDBSlotOf(1)->binding, 54);
+  EXPECT_TRUE(AutoDBSlotState(1) & kAutoDBFast);
 }
 
 }  // namespace
