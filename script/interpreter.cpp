@@ -48,6 +48,14 @@ const VMInsn* NextOperand(ArgCursor* c) {
   return &VMOpStack.cells[index];
 }
 
+// Copies at most limit bytes of text up to its NUL, then terminates: one
+// bounded scan and one block copy.
+void CopyBounded(char* buffer, const char* text, int limit) {
+  size_t n = limit > 0 ? strnlen(text, static_cast<size_t>(limit)) : 0;
+  std::memcpy(buffer, text, n);
+  buffer[n] = '\0';
+}
+
 void CopyStringRegister(int32_t n, char* buffer, int size) {
   if (n < 0 || n >= kRegCount) {
     buffer[0] = '\0';
@@ -55,12 +63,7 @@ void CopyStringRegister(int32_t n, char* buffer, int size) {
   }
   const char* bytes = reinterpret_cast<const char*>(Reg) + 4 * n;
   int room = kRegCount * 4 - 4 * n;  // a string register ends at the file's end at the latest
-  int i = 0;
-  while (i < size - 1 && i < room && bytes[i]) {
-    buffer[i] = bytes[i];
-    ++i;
-  }
-  buffer[i] = '\0';
+  CopyBounded(buffer, bytes, size - 1 < room ? size - 1 : room);
 }
 
 ArgCursor* Push(ArgCursor* c, uint16_t opcode, int32_t value) {
@@ -68,6 +71,13 @@ ArgCursor* Push(ArgCursor* c, uint16_t opcode, int32_t value) {
     VMOpStack.cells[VMOpStack.count++] = VMInsn{kRelocPlain, 0, opcode, static_cast<uint32_t>(value)};
   }
   return c;
+}
+
+// Cell pos of a loaded script's code, read where it lies (cells need not be aligned).
+inline VMInsn CellAt(const uint8_t* code, VMPos pos) {
+  VMInsn cell;
+  std::memcpy(&cell, code + static_cast<size_t>(VMPosCell(pos)) * 8u, sizeof cell);
+  return cell;
 }
 
 // The task cannot go on: a character task leaves the run list.
@@ -114,13 +124,7 @@ ArgCursor* VMgetStr(ArgCursor* c, char* buffer, int size) {
   switch (cell->opcode) {
     case kOperandString: {
       const char* text = VMOperandText(*cell);
-      if (!text) text = "";
-      int i = 0;
-      while (i < size - 1 && text[i]) {
-        buffer[i] = text[i];
-        ++i;
-      }
-      buffer[i] = '\0';
+      CopyBounded(buffer, text ? text : "", size - 1);
       break;
     }
     case kOperandInt: CopyStringRegister(n, buffer, size); break;
@@ -162,12 +166,14 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
       return pos;
     }
     const ScrSlot* s = ScrSlotLoaded(CurScriptId);
-    int32_t cells = s ? s->view.codeCount : 0;
+    const int32_t cells = s ? s->view.codeCount : 0;
+    const uint8_t* code = s ? s->view.code : nullptr;
     VMJumpPc = pos;
     const VMPos start = pos;
     // Operands up to the command; a script that ends first ends the task.
-    while (pos >= 1 && pos <= cells && VMIsOperand(ScrCell(s, pos).opcode)) {
-      if (VMOpStack.count < kVMOpStackSize) VMOpStack.cells[VMOpStack.count++] = ScrCell(s, pos);
+    VMInsn cell{};
+    while (pos >= 1 && pos <= cells && VMIsOperand((cell = CellAt(code, pos)).opcode)) {
+      if (VMOpStack.count < kVMOpStackSize) VMOpStack.cells[VMOpStack.count++] = cell;
       ++pos;
     }
     if (pos < 1 || pos > cells) {
@@ -175,7 +181,7 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
       if (status) *status = VMStatus;
       return pos;
     }
-    const VMInsn cmd = ScrCell(s, pos);
+    const VMInsn cmd = cell;
     VMStatus = 0;
     VMNextPc = pos + 1;
     const CmdRec& rec = CmdTable[cmd.opcode];  // opcodes were checked when the image loaded

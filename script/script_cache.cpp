@@ -86,6 +86,7 @@ void MruRemove(int slot) {
 }
 
 void MruToFront(int slot) {
+  if (ScrCacheMru[0] == slot) return;  // the usual case: the script that runs
   MruRemove(slot);
   for (int i = kScrSlotCount - 1; i > 0; --i) ScrCacheMru[i] = ScrCacheMru[i - 1];
   ScrCacheMru[0] = slot;
@@ -289,6 +290,13 @@ int ScrSlotRegister(int id, const char* name) {
   }
   MruToFront(n);
   return -n;
+}
+
+int ScrSlotTouch(int id, const char* name) {
+  const ScrSlot* s = ScrSlotLoaded(id);
+  if (!s || !name || std::strcmp(s->loadedName, name) != 0) return 0;
+  MruToFront(SlotNumber(id));
+  return id;
 }
 
 int ScrSlotEvictable() {

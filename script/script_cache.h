@@ -57,6 +57,9 @@ extern int32_t ScrCacheMru[kScrSlotCount + 1];  // slot numbers, most recent fir
 
 int ScrSlotFind(const char* name);                // id of the loaded script of that name, or 0
 int ScrSlotRegister(int id, const char* name);    // id (0 = lowest free slot); the slot to the front
+// The id again, the slot to the front, when id is still loaded by exactly
+// that name (what ScrLoad(name) would find, without a lookup); else 0.
+int ScrSlotTouch(int id, const char* name);
 int ScrSlotEvictable();                           // 0 while a slot is free; else the LRU script no task runs
 int ScrSlotFree(int id);                          // id, or 0 outside -1..-63
 // Gives a registered slot its image (std::malloc; the slot owns it from here
