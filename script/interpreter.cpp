@@ -1,6 +1,7 @@
 #include "script/interpreter.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "core/app.h"
@@ -68,7 +69,9 @@ void CopyStringRegister(int32_t n, char* buffer, int size) {
 
 ArgCursor* Push(ArgCursor* c, uint16_t opcode, int32_t value) {
   if (VMOpStack.count < kVMOpStackSize) {
-    VMOpStack.cells[VMOpStack.count++] = VMInsn{kRelocPlain, 0, opcode, static_cast<uint32_t>(value)};
+    // Written as one word, as the next handler reads it.
+    const uint64_t word = static_cast<uint64_t>(static_cast<uint32_t>(value)) << 32 | static_cast<uint64_t>(opcode) << 16;
+    std::memcpy(&VMOpStack.cells[VMOpStack.count++], &word, sizeof word);
   }
   return c;
 }
@@ -100,17 +103,15 @@ const char* VMOperandText(const VMInsn& cell) {
   return s ? ScrImagePoolString(s->view, cell.value) : nullptr;
 }
 
-ArgCursor* VMgetInt(ArgCursor* c, int32_t* value) {
-  const VMInsn* cell = NextOperand(c);
-  if (!cell) return c;
+ArgCursor* VMgetIntOf(ArgCursor* c, const VMInsn& cell, int32_t* value) {
   int32_t v;
-  switch (cell->opcode) {
-    case kOperandInt: v = static_cast<int32_t>(cell->value); break;
-    case kOperandFloat: v = FloatBitsToInt(cell->value); break;
-    case kOperandReg: v = RegValue(static_cast<int32_t>(cell->value)); break;
-    case kOperandRegFloat: v = FloatBitsToInt(static_cast<uint32_t>(RegValue(static_cast<int32_t>(cell->value)))); break;
-    case kOperandLocal: v = LocalValue(static_cast<int32_t>(cell->value)); break;
-    case kOperandLocalFloat: v = FloatBitsToInt(static_cast<uint32_t>(LocalValue(static_cast<int32_t>(cell->value)))); break;
+  switch (cell.opcode) {
+    case kOperandInt: v = static_cast<int32_t>(cell.value); break;
+    case kOperandFloat: v = FloatBitsToInt(cell.value); break;
+    case kOperandReg: v = RegValue(static_cast<int32_t>(cell.value)); break;
+    case kOperandRegFloat: v = FloatBitsToInt(static_cast<uint32_t>(RegValue(static_cast<int32_t>(cell.value)))); break;
+    case kOperandLocal: v = LocalValue(static_cast<int32_t>(cell.value)); break;
+    case kOperandLocalFloat: v = FloatBitsToInt(static_cast<uint32_t>(LocalValue(static_cast<int32_t>(cell.value)))); break;
     default: return c;  // strings and placeholders are consumed, nothing written
   }
   if (value) *value = v;
@@ -160,28 +161,43 @@ void VMFaultBox(const char* text) { SysMessageBox(MainWnd, text, "QEX", 0 /* OK 
 VMPos VMrun(VMPos pos, uint32_t* status) {
   VMStatus = 0;
   if (status) *status = 0;
+  // A slot's place never moves: it is looked up again only when a handler
+  // moves the task to another script. Whether it still has code is asked
+  // every statement (a handler may have freed it).
+  int slotId = CurScriptId;
+  const ScrSlot* slot = ScrSlotGet(slotId);
   for (;;) {
     if (!EngineActive) {
       if (status) *status = kVMFatal;
       return pos;
     }
-    const ScrSlot* s = ScrSlotLoaded(CurScriptId);
+    if (CurScriptId != slotId) {
+      slotId = CurScriptId;
+      slot = ScrSlotGet(slotId);
+    }
+    const ScrSlot* s = (slot && slot->image) ? slot : nullptr;
     const int32_t cells = s ? s->view.codeCount : 0;
     const uint8_t* code = s ? s->view.code : nullptr;
     VMJumpPc = pos;
     const VMPos start = pos;
     // Operands up to the command; a script that ends first ends the task.
-    VMInsn cell{};
-    while (pos >= 1 && pos <= cells && VMIsOperand((cell = CellAt(code, pos)).opcode)) {
-      if (VMOpStack.count < kVMOpStackSize) VMOpStack.cells[VMOpStack.count++] = cell;
+    // Cells move as whole 8-byte words: the handlers read them back as such.
+    int32_t depth = VMOpStack.count;
+    while (pos >= 1 && pos <= cells) {
+      const uint8_t* at = code + static_cast<size_t>(VMPosCell(pos)) * 8u;
+      uint16_t opcode;
+      std::memcpy(&opcode, at + offsetof(VMInsn, opcode), sizeof opcode);
+      if (!VMIsOperand(opcode)) break;
+      if (depth < kVMOpStackSize) std::memcpy(&VMOpStack.cells[depth++], at, sizeof(VMInsn));
       ++pos;
     }
+    VMOpStack.count = depth;
     if (pos < 1 || pos > cells) {
       VMStatus = EndTask();
       if (status) *status = VMStatus;
       return pos;
     }
-    const VMInsn cmd = cell;
+    const VMInsn cmd = CellAt(code, pos);
     VMStatus = 0;
     VMNextPc = pos + 1;
     const CmdRec& rec = CmdTable[cmd.opcode];  // opcodes were checked when the image loaded
@@ -211,6 +227,41 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
   }
 }
 
+namespace {
+
+// The last labels found, by their exact text: a loop's Call finds its label
+// by a string compare rather than a folded hash. An entry holds for the one
+// image it was found in.
+struct LabelMemo {
+  const ScrSlot* slot;
+  uint32_t imageStamp;
+  VMPos pos;
+  char label[48];
+};
+constexpr int kLabelMemos = 8;
+LabelMemo LabelMemos[kLabelMemos];
+int NextLabelMemo;
+
+LabelMemo* FindLabelMemo(const ScrSlot* s, const char* label) {
+  for (LabelMemo& m : LabelMemos) {
+    if (m.slot == s && m.imageStamp == s->imageStamp && std::strcmp(m.label, label) == 0) return &m;
+  }
+  return nullptr;
+}
+
+void RememberLabel(const ScrSlot* s, const char* label, VMPos pos) {
+  const size_t n = std::strlen(label);
+  if (n >= sizeof LabelMemos[0].label) return;
+  LabelMemo& m = LabelMemos[NextLabelMemo];
+  NextLabelMemo = (NextLabelMemo + 1) % kLabelMemos;
+  m.slot = s;
+  m.imageStamp = s->imageStamp;
+  m.pos = pos;
+  std::memcpy(m.label, label, n + 1);
+}
+
+}  // namespace
+
 VMPos LabelFind(int id, const char* label, int report) {
   const ScrSlot* s = ScrSlotLoaded(id);
   if (!s) {
@@ -224,11 +275,14 @@ VMPos LabelFind(int id, const char* label, int report) {
     }
     return VMPosFromCell(0);
   }
+  LabelMemo* memo = FindLabelMemo(s, label);
+  if (memo) return memo->pos;
   int32_t pos = 0;
   if (!ScrHashFind(&s->labelHash, label, ScrIdentLen(label), &pos) || pos == 0) {
     if (report) VMFaultBox("Label label not found.\n");
     return 0;
   }
+  RememberLabel(s, label, pos);
   return pos;
 }
 
@@ -251,4 +305,6 @@ void VMInterpreterReset() {
   VMNextPc = 0;
   CompilePool = nullptr;
   CompilePoolSize = 0;
+  std::memset(LabelMemos, 0, sizeof LabelMemos);
+  NextLabelMemo = 0;
 }

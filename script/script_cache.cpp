@@ -356,6 +356,8 @@ int ScrSlotAttachImage(int id, uint8_t* image, uint32_t size) {
   }
   std::free(s->image);
   ScrHashFree(&s->labelHash);
+  static uint32_t stamps = 0;  // never reset, so that no two images share one
+  s->imageStamp = ++stamps;
   s->image = image;
   s->imageSize = size;
   if (!ScrImageCheck(image, size, CmdTableHash(), &s->view) || !BuildLabelHash(*s)) {

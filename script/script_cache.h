@@ -45,6 +45,7 @@ struct ScrSlot {
   uint32_t imageSize;
   ScrImageView view;             // pool, labels, blocks and code inside the image
   ScrHashTbl labelHash;          // label name -> VMPos
+  uint32_t imageStamp;           // differs for every image ever attached: what was worked out from one is known stale
 };
 
 // Slot of a script id (-1 to -63), or null for any other id.
