@@ -116,6 +116,7 @@ void Effect(benchmark::State& state, int effect, std::initializer_list<int32_t> 
 
 BENCHMARK_CAPTURE(HalfSize, scalar_unkeyed, BltSimd::kScalar, 0xFFFFFF);
 BENCHMARK_CAPTURE(HalfSize, sse2_unkeyed, BltSimd::kSse2, 0xFFFFFF);
+BENCHMARK_CAPTURE(HalfSize, avx2_unkeyed, BltSimd::kAvx2, 0xFFFFFF);
 BENCHMARK_CAPTURE(HalfSize, scalar_keyed, BltSimd::kScalar, 0xFF000000);
 BENCHMARK_CAPTURE(HalfSize, sse2_keyed, BltSimd::kSse2, 0xFF000000);
 BENCHMARK_CAPTURE(Effect, lookup_table, 20, {kLut, 256, 0xFF, 0, 0}, 0);

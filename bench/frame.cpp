@@ -6,8 +6,8 @@
 // One character changes per frame; the default masks make every character
 // redraw, as in a typical frame.
 //
-// Beside the time it reports the memory-bandwidth floor: the bytes the frame
-// must read and write over a measured memcpy rate, and the ratio to it.
+// Beside the time it reports its floor, a memcpy of the frame's own working
+// set timed in the same run, and the ratio to it (aim: at most 1.5).
 //
 //   build/bench/bench_frame [--benchmark_filter=REGEX]
 #include <benchmark/benchmark.h>
@@ -115,22 +115,24 @@ double FrameBytes() {
   return bytes;
 }
 
-// Bytes per second that memcpy moves (read plus write), best of a few runs.
-double MemcpyRate() {
-  static double rate = 0;
-  if (rate > 0) return rate;
-  const size_t size = size_t{64} << 20;
+// The floor: one memcpy of the frame's own working set (half its bytes read,
+// half written), timed in this run. At about 14 MB it stays in cache as the
+// frame's pictures do, so the floor is what the frame could cost at best.
+double FloorSeconds() {
+  static double best = 0;
+  if (best > 0) return best;
+  const size_t size = static_cast<size_t>(FrameBytes() / 2);
   std::vector<uint8_t> a(size, 1), b(size, 2);
-  double best = 1e30;
-  for (int i = 0; i < 8; ++i) {
+  best = 1e30;
+  for (int i = 0; i < 20; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     std::memcpy(b.data(), a.data(), size);
     benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (s < best) best = s;
   }
-  rate = 2.0 * static_cast<double>(size) / best;
-  return rate;
+  return best;
 }
 
 void BM_ComposedFrame(benchmark::State& state) {
@@ -154,12 +156,12 @@ void BM_ComposedFrame(benchmark::State& state) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double perFrame = seconds / static_cast<double>(state.iterations());
-  const double floor = FrameBytes() / MemcpyRate();
+  const double floor = FloorSeconds();
   state.counters["listed"] = DrawListCount;
   state.counters["floor_ms"] = floor * 1e3;
   state.counters["frame_MB"] = FrameBytes() / 1e6;
-  state.counters["memcpy_GBps"] = MemcpyRate() / 1e9;
   state.counters["ratio_to_floor"] = perFrame / floor;
+  state.counters["aim_ratio"] = 1.5;
 }
 BENCHMARK(BM_ComposedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -214,27 +214,74 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, bool> medians;
 };
 
+// pixman's plain C paths: this program again, with pixman's SIMD switched
+// off, timing the pixman side only; it prints "name seconds" lines.
+std::map<std::string, double> PixmanPlainTimes(const char* self, int argc, char** argv) {
+  std::map<std::string, double> out;
+  std::string command = "PIXMAN_DISABLE='mmx sse2 ssse3 avx2' '" + std::string(self) + "' --pixman-times";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--benchmark_repetitions", 0) == 0 || arg.rfind("--benchmark_min_time", 0) == 0 ||
+        arg.rfind("--benchmark_report_aggregates_only", 0) == 0)
+      command += " '" + arg + "'";
+  }
+  command += " --benchmark_filter=_Pixman 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe)) {
+    char name[256];
+    double t = 0;
+    const char* at = std::strstr(line, "TIME ");  // after the console's colour codes
+    if (at && std::sscanf(at, "TIME %255s %lf", name, &t) == 2) out[name] = t;
+  }
+  pclose(pipe);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   BltInit();
+  bool timesOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--simd=scalar") == 0) BltSetSimd(BltSimd::kScalar);
     if (std::strcmp(argv[i], "--simd=sse2") == 0) BltSetSimd(BltSimd::kSse2);
     if (std::strcmp(argv[i], "--simd=avx2") == 0) BltSetSimd(BltSimd::kAvx2);
+    if (std::strcmp(argv[i], "--pixman-times") == 0) timesOnly = true;
   }
+  std::vector<char*> args(argv, argv + argc);
+  const int originalArgc = argc;
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (timesOnly) {
+    for (const auto& [name, t] : reporter.times) std::printf("TIME %s %.9g\n", name.c_str(), t);
+    benchmark::Shutdown();
+    return 0;
+  }
   static const char* const kNames[] = {"simd scalar", "simd sse2", "simd avx2"};
+  const bool scalar = BltSimdInUse() == BltSimd::kScalar;
+  std::map<std::string, double> plain;
+#ifdef QEX_HAVE_PIXMAN
+  plain = PixmanPlainTimes(args[0], originalArgc, args.data());
+#endif
   std::printf("\nours / pixman (%s; below 1.0 means ours is faster)\n", kNames[static_cast<int>(BltSimdInUse())]);
+  std::printf("  %-16s %8s %14s\n", "", "pixman", "pixman C only");
   for (const auto& [name, ours] : reporter.times) {
     const std::string suffix = "_Ours";
     if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
     const std::string base = name.substr(0, name.size() - suffix.size());
     auto it = reporter.times.find(base + "_Pixman");
     if (it == reporter.times.end()) continue;
-    std::printf("  %-16s %6.2f\n", base.substr(3).c_str(), ours / it->second);
+    auto c = plain.find(base + "_Pixman");
+    const std::string shortName = base.substr(3);
+    std::printf("  %-16s %8.2f", shortName.c_str(), ours / it->second);
+    if (c != plain.end() && c->second > 0) std::printf(" %14.2f", ours / c->second);
+    // The aims: scalar rows within 1.2 of pixman's C paths; Add at AVX2 at most pixman's time.
+    if (scalar) std::printf("   (aim vs C: at most 1.2)");
+    if (!scalar && BltSimdInUse() == BltSimd::kAvx2 && shortName == "Add") std::printf("   (aim: at most 1.0)");
+    std::printf("\n");
   }
   benchmark::Shutdown();
   return 0;

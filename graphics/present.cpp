@@ -171,11 +171,17 @@ int DXGLpresent(int pageIndex, const DXGLRect* rects, int count) {
       return 0;
     }
     DXGLSurf* conversion = DXGLSurfTable[kSurfConversion];
-    DXGLlockSurfRec(conversion, 0);
-    // The whole page is converted every time, whatever the list.
-    BlitPixels(conversion, Bounds(conversion), page, Bounds(conversion));
-    BlitPixels(primary, D, conversion, S);
-    DXGLlockSurfRec(conversion, 0);
+    if (conversion->width == W && conversion->height == H && conversion->bytesPerPixel == page->bytesPerPixel) {
+      // The formats match: converting would copy the page unchanged, so the
+      // pieces go from the page to the primary in one pass.
+      BlitPixels(primary, D, page, S);
+    } else {
+      DXGLlockSurfRec(conversion, 0);
+      // The whole page is converted every time, whatever the list.
+      BlitPixels(conversion, Bounds(conversion), page, Bounds(conversion));
+      BlitPixels(primary, D, conversion, S);
+      DXGLlockSurfRec(conversion, 0);
+    }
     drawn = true;
   }
 

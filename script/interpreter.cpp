@@ -1,6 +1,7 @@
 #include "script/interpreter.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "core/app.h"
@@ -49,6 +50,14 @@ const VMInsn* NextOperand(ArgCursor* c) {
   return &VMOpStack.cells[index];
 }
 
+// Copies at most limit bytes of text up to its NUL, then terminates: one
+// bounded scan and one block copy.
+void CopyBounded(char* buffer, const char* text, int limit) {
+  size_t n = limit > 0 ? strnlen(text, static_cast<size_t>(limit)) : 0;
+  std::memcpy(buffer, text, n);
+  buffer[n] = '\0';
+}
+
 void CopyStringRegister(int32_t n, char* buffer, int size) {
   if (n < 0 || n >= kRegCount) {
     buffer[0] = '\0';
@@ -56,19 +65,23 @@ void CopyStringRegister(int32_t n, char* buffer, int size) {
   }
   const char* bytes = reinterpret_cast<const char*>(Reg) + 4 * n;
   int room = kRegCount * 4 - 4 * n;  // a string register ends at the file's end at the latest
-  int i = 0;
-  while (i < size - 1 && i < room && bytes[i]) {
-    buffer[i] = bytes[i];
-    ++i;
-  }
-  buffer[i] = '\0';
+  CopyBounded(buffer, bytes, size - 1 < room ? size - 1 : room);
 }
 
 ArgCursor* Push(ArgCursor* c, uint16_t opcode, int32_t value) {
   if (VMOpStack.count < kVMOpStackSize) {
-    VMOpStack.cells[VMOpStack.count++] = VMInsn{kRelocPlain, 0, opcode, static_cast<uint32_t>(value)};
+    // Written as one word, as the next handler reads it.
+    const uint64_t word = static_cast<uint64_t>(static_cast<uint32_t>(value)) << 32 | static_cast<uint64_t>(opcode) << 16;
+    std::memcpy(&VMOpStack.cells[VMOpStack.count++], &word, sizeof word);
   }
   return c;
+}
+
+// Cell pos of a loaded script's code, read where it lies (cells need not be aligned).
+inline VMInsn CellAt(const uint8_t* code, VMPos pos) {
+  VMInsn cell;
+  std::memcpy(&cell, code + static_cast<size_t>(VMPosCell(pos)) * 8u, sizeof cell);
+  return cell;
 }
 
 // The task cannot go on: a character task leaves the run list.
@@ -91,17 +104,15 @@ const char* VMOperandText(const VMInsn& cell) {
   return s ? ScrImagePoolString(s->view, cell.value) : nullptr;
 }
 
-ArgCursor* VMgetInt(ArgCursor* c, int32_t* value) {
-  const VMInsn* cell = NextOperand(c);
-  if (!cell) return c;
+ArgCursor* VMgetIntOf(ArgCursor* c, const VMInsn& cell, int32_t* value) {
   int32_t v;
-  switch (cell->opcode) {
-    case kOperandInt: v = static_cast<int32_t>(cell->value); break;
-    case kOperandFloat: v = FloatBitsToInt(cell->value); break;
-    case kOperandReg: v = RegValue(static_cast<int32_t>(cell->value)); break;
-    case kOperandRegFloat: v = FloatBitsToInt(static_cast<uint32_t>(RegValue(static_cast<int32_t>(cell->value)))); break;
-    case kOperandLocal: v = LocalValue(static_cast<int32_t>(cell->value)); break;
-    case kOperandLocalFloat: v = FloatBitsToInt(static_cast<uint32_t>(LocalValue(static_cast<int32_t>(cell->value)))); break;
+  switch (cell.opcode) {
+    case kOperandInt: v = static_cast<int32_t>(cell.value); break;
+    case kOperandFloat: v = FloatBitsToInt(cell.value); break;
+    case kOperandReg: v = RegValue(static_cast<int32_t>(cell.value)); break;
+    case kOperandRegFloat: v = FloatBitsToInt(static_cast<uint32_t>(RegValue(static_cast<int32_t>(cell.value)))); break;
+    case kOperandLocal: v = LocalValue(static_cast<int32_t>(cell.value)); break;
+    case kOperandLocalFloat: v = FloatBitsToInt(static_cast<uint32_t>(LocalValue(static_cast<int32_t>(cell.value)))); break;
     default: return c;  // strings and placeholders are consumed, nothing written
   }
   if (value) *value = v;
@@ -115,13 +126,7 @@ ArgCursor* VMgetStr(ArgCursor* c, char* buffer, int size) {
   switch (cell->opcode) {
     case kOperandString: {
       const char* text = VMOperandText(*cell);
-      if (!text) text = "";
-      int i = 0;
-      while (i < size - 1 && text[i]) {
-        buffer[i] = text[i];
-        ++i;
-      }
-      buffer[i] = '\0';
+      CopyBounded(buffer, text ? text : "", size - 1);
       break;
     }
     case kOperandInt: CopyStringRegister(n, buffer, size); break;
@@ -164,26 +169,43 @@ void VMFaultBox(const char* text) { VMFault(text, nullptr); }
 VMPos VMrun(VMPos pos, uint32_t* status) {
   VMStatus = 0;
   if (status) *status = 0;
+  // A slot's place never moves: it is looked up again only when a handler
+  // moves the task to another script. Whether it still has code is asked
+  // every statement (a handler may have freed it).
+  int slotId = CurScriptId;
+  const ScrSlot* slot = ScrSlotGet(slotId);
   for (;;) {
     if (!EngineActive) {
       if (status) *status = kVMFatal;
       return pos;
     }
-    const ScrSlot* s = ScrSlotLoaded(CurScriptId);
-    int32_t cells = s ? s->view.codeCount : 0;
+    if (CurScriptId != slotId) {
+      slotId = CurScriptId;
+      slot = ScrSlotGet(slotId);
+    }
+    const ScrSlot* s = (slot && slot->image) ? slot : nullptr;
+    const int32_t cells = s ? s->view.codeCount : 0;
+    const uint8_t* code = s ? s->view.code : nullptr;
     VMJumpPc = pos;
     const VMPos start = pos;
     // Operands up to the command; a script that ends first ends the task.
-    while (pos >= 1 && pos <= cells && VMIsOperand(ScrCell(s, pos).opcode)) {
-      if (VMOpStack.count < kVMOpStackSize) VMOpStack.cells[VMOpStack.count++] = ScrCell(s, pos);
+    // Cells move as whole 8-byte words: the handlers read them back as such.
+    int32_t depth = VMOpStack.count;
+    while (pos >= 1 && pos <= cells) {
+      const uint8_t* at = code + static_cast<size_t>(VMPosCell(pos)) * 8u;
+      uint16_t opcode;
+      std::memcpy(&opcode, at + offsetof(VMInsn, opcode), sizeof opcode);
+      if (!VMIsOperand(opcode)) break;
+      if (depth < kVMOpStackSize) std::memcpy(&VMOpStack.cells[depth++], at, sizeof(VMInsn));
       ++pos;
     }
+    VMOpStack.count = depth;
     if (pos < 1 || pos > cells) {
       VMStatus = EndTask();
       if (status) *status = VMStatus;
       return pos;
     }
-    const VMInsn cmd = ScrCell(s, pos);
+    const VMInsn cmd = CellAt(code, pos);
     VMStatus = 0;
     VMNextPc = pos + 1;
     const CmdRec& rec = CmdTable[cmd.opcode];  // opcodes were checked when the image loaded
@@ -214,6 +236,41 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
   }
 }
 
+namespace {
+
+// The last labels found, by their exact text: a loop's Call finds its label
+// by a string compare rather than a folded hash. An entry holds for the one
+// image it was found in.
+struct LabelMemo {
+  const ScrSlot* slot;
+  uint32_t imageStamp;
+  VMPos pos;
+  char label[48];
+};
+constexpr int kLabelMemos = 8;
+LabelMemo LabelMemos[kLabelMemos];
+int NextLabelMemo;
+
+LabelMemo* FindLabelMemo(const ScrSlot* s, const char* label) {
+  for (LabelMemo& m : LabelMemos) {
+    if (m.slot == s && m.imageStamp == s->imageStamp && std::strcmp(m.label, label) == 0) return &m;
+  }
+  return nullptr;
+}
+
+void RememberLabel(const ScrSlot* s, const char* label, VMPos pos) {
+  const size_t n = std::strlen(label);
+  if (n >= sizeof LabelMemos[0].label) return;
+  LabelMemo& m = LabelMemos[NextLabelMemo];
+  NextLabelMemo = (NextLabelMemo + 1) % kLabelMemos;
+  m.slot = s;
+  m.imageStamp = s->imageStamp;
+  m.pos = pos;
+  std::memcpy(m.label, label, n + 1);
+}
+
+}  // namespace
+
 VMPos LabelFind(int id, const char* label, int report) {
   const ScrSlot* s = ScrSlotLoaded(id);
   if (!s) {
@@ -227,11 +284,14 @@ VMPos LabelFind(int id, const char* label, int report) {
     }
     return VMPosFromCell(0);
   }
+  LabelMemo* memo = FindLabelMemo(s, label);
+  if (memo) return memo->pos;
   int32_t pos = 0;
   if (!ScrHashFind(&s->labelHash, label, ScrIdentLen(label), &pos) || pos == 0) {
     if (report) VMFault("Label label not found.\n", label);
     return 0;
   }
+  RememberLabel(s, label, pos);
   return pos;
 }
 
@@ -254,4 +314,6 @@ void VMInterpreterReset() {
   VMNextPc = 0;
   CompilePool = nullptr;
   CompilePoolSize = 0;
+  std::memset(LabelMemos, 0, sizeof LabelMemos);
+  NextLabelMemo = 0;
 }

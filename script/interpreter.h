@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "script/command_table.h"
+#include "script/registers.h"
 #include "script/script_image.h"
 
 constexpr int kVMOpStackSize = 256;
@@ -37,7 +38,30 @@ extern VMPos VMNextPc;  // the cell after the running command (the return positi
 // the task (0x40; a character task leaves the run list).
 VMPos VMrun(VMPos pos, uint32_t* status);
 
-ArgCursor* VMgetInt(ArgCursor* cursor, int32_t* value);
+// The integer of an operand cell of any kind other than a plain number or a
+// register (VMgetInt's slow path).
+ArgCursor* VMgetIntOf(ArgCursor* cursor, const VMInsn& cell, int32_t* value);
+// The next operand as an integer; a missing one leaves *value as it was.
+// Plain numbers and registers, nearly every operand, are read here, inline
+// in the handlers.
+inline ArgCursor* VMgetInt(ArgCursor* cursor, int32_t* value) {
+  const auto next = static_cast<int8_t>(cursor->next);
+  if (next >= static_cast<int8_t>(cursor->count)) return cursor;
+  cursor->next = static_cast<uint8_t>(next + 1);
+  const int index = VMOpStack.count + next;
+  if (index < 0 || index >= kVMOpStackSize) return cursor;
+  const VMInsn& cell = VMOpStack.cells[index];
+  if (cell.opcode == kOperandInt) {
+    if (value) *value = static_cast<int32_t>(cell.value);
+    return cursor;
+  }
+  if (cell.opcode == kOperandReg) {
+    // A negative register number is out of range as well.
+    if (value) *value = cell.value < static_cast<uint32_t>(kRegCount) ? Reg[cell.value] : 0;
+    return cursor;
+  }
+  return VMgetIntOf(cursor, cell, value);
+}
 // A string operand's text, or string register n for a number n; cut to size - 1 bytes.
 ArgCursor* VMgetStr(ArgCursor* cursor, char* buffer, int size);
 ArgCursor* VMgetRaw(ArgCursor* cursor, VMInsn* cell);

@@ -35,16 +35,22 @@ const char* LoadedName(int id) {
 
 int RunningStack() { return TaskStackIndex(CurTask); }
 
-void Push(int stack, const char* name, uint32_t offset) {
+// The slot each return entry's script was in when it was pushed: a return
+// to a script still loaded by that name needs no lookup. Only a hint; the
+// entry's name decides.
+int8_t ReturnSlotHint[kCallStackCount][kCallStackDepth];
+
+void Push(int stack, int id, const char* name, uint32_t offset) {
   uint32_t& depth = CallStackDepth[stack];
   if (depth >= static_cast<uint32_t>(kCallStackDepth)) return;
   CopyCut(CallStack[stack][depth].scriptName, kChrScriptNameMax, name);
+  ReturnSlotHint[stack][depth] = static_cast<int8_t>(id);
   CallStack[stack][depth].offset = offset;
   ++depth;
 }
 
 // The running task's return: the cell after the call command in its script.
-void PushReturn() { Push(RunningStack(), LoadedName(CurScriptId), PosOffset(VMNextPc)); }
+void PushReturn() { Push(RunningStack(), CurScriptId, LoadedName(CurScriptId), PosOffset(VMNextPc)); }
 
 // The running task goes on at pos of script id.
 void Enter(int id, VMPos pos) {
@@ -123,7 +129,8 @@ VMPos TaskCallExt(int task, const char* file, const char* label) {
   const bool running = task == CurTask;
   ChrRec* c = ChrTable[task];
   char caller[kChrScriptNameMax];
-  CopyCut(caller, sizeof caller, LoadedName(running ? CurScriptId : c->scriptId));
+  const int callerId = running ? CurScriptId : c->scriptId;
+  CopyCut(caller, sizeof caller, LoadedName(callerId));
   const VMPos back = running ? VMNextPc : c->codePos;
 
   char name[kFileOperandSize];
@@ -135,7 +142,7 @@ VMPos TaskCallExt(int task, const char* file, const char* label) {
   int id = 0;
   VMPos pos = ExtLabelFind(&id, name, label, 1);
   if (!pos) return 0;
-  Push(stack, caller, PosOffset(back));
+  Push(stack, callerId, caller, PosOffset(back));
   CopyCut(c->scriptName, kChrScriptNameMax, ScrSlotGet(id)->fileName);
   c->scriptId = id;
   if (running) {
@@ -261,11 +268,13 @@ ArgCursor* Return(ArgCursor* c) {
     VMStatus |= kVMFatal;
     return c;
   }
-  const CallStackEntry& e = CallStack[stack][--CallStackDepth[stack]];
+  const uint32_t depth = --CallStackDepth[stack];
+  const CallStackEntry& e = CallStack[stack][depth];
   char name[kChrScriptNameMax];
   CopyCut(name, sizeof name, e.scriptName);
   const uint32_t offset = e.offset;
-  int id = ScrLoad(name);
+  int id = ScrSlotTouch(ReturnSlotHint[stack][depth], name);
+  if (!id) id = ScrLoad(name);
   if (!id) return c;
   CopyCut(CurScriptName, kCurScriptNameSize, name);
   Enter(id, VMPosFromOffset(offset));
@@ -360,7 +369,7 @@ ArgCursor* CallPush(ArgCursor* c) {
   ScriptFileName(name, file);
   int id = ScrLoad(name);
   if (!id) return c;
-  Push(RunningStack(), LoadedName(id), static_cast<uint32_t>(offset));
+  Push(RunningStack(), id, LoadedName(id), static_cast<uint32_t>(offset));
   return c;
 }
 
@@ -381,4 +390,7 @@ void JumpsBindCommands() {
   CmdBindRun("CallPush", CallPush);
 }
 
-void JumpsReset() { CurScriptName[0] = '\0'; }
+void JumpsReset() {
+  CurScriptName[0] = '\0';
+  std::memset(ReturnSlotHint, 0, sizeof ReturnSlotHint);
+}

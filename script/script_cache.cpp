@@ -87,6 +87,7 @@ void MruRemove(int slot) {
 }
 
 void MruToFront(int slot) {
+  if (ScrCacheMru[0] == slot) return;  // the usual case: the script that runs
   MruRemove(slot);
   for (int i = kScrSlotCount - 1; i > 0; --i) ScrCacheMru[i] = ScrCacheMru[i - 1];
   ScrCacheMru[0] = slot;
@@ -311,6 +312,13 @@ int ScrSlotRegister(int id, const char* name) {
   return -n;
 }
 
+int ScrSlotTouch(int id, const char* name) {
+  const ScrSlot* s = ScrSlotLoaded(id);
+  if (!s || !name || std::strcmp(s->loadedName, name) != 0) return 0;
+  MruToFront(SlotNumber(id));
+  return id;
+}
+
 int ScrSlotEvictable() {
   for (int i = 1; i <= kScrSlotCount; ++i) {
     if (!Slots[i].fileName[0]) return 0;
@@ -368,6 +376,8 @@ int ScrSlotAttachImage(int id, uint8_t* image, uint32_t size) {
   }
   std::free(s->image);
   ScrHashFree(&s->labelHash);
+  static uint32_t stamps = 0;  // never reset, so that no two images share one
+  s->imageStamp = ++stamps;
   s->image = image;
   s->imageSize = size;
   if (!ScrImageCheck(image, size, CmdTableHash(), &s->view) || !BuildLabelHash(*s)) {

@@ -45,6 +45,7 @@ struct ScrSlot {
   uint32_t imageSize;
   ScrImageView view;             // pool, labels, blocks and code inside the image
   ScrHashTbl labelHash;          // label name -> VMPos
+  uint32_t imageStamp;           // differs for every image ever attached: what was worked out from one is known stale
 };
 
 // Slot of a script id (-1 to -63), or null for any other id.
@@ -57,6 +58,9 @@ extern int32_t ScrCacheMru[kScrSlotCount + 1];  // slot numbers, most recent fir
 
 int ScrSlotFind(const char* name);                // id of the loaded script of that name, or 0
 int ScrSlotRegister(int id, const char* name);    // id (0 = lowest free slot); the slot to the front
+// The id again, the slot to the front, when id is still loaded by exactly
+// that name (what ScrLoad(name) would find, without a lookup); else 0.
+int ScrSlotTouch(int id, const char* name);
 int ScrSlotEvictable();                           // 0 while a slot is free; else the LRU script no task runs
 int ScrSlotFree(int id);                          // id, or 0 outside -1..-63
 // Gives a registered slot its image (std::malloc; the slot owns it from here

@@ -25,7 +25,22 @@ void RowScalar(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& s
     if constexpr (Ign && Mode == 0) {
       dst[i] = c;
     } else {
-      dst[i] = BltBlend(c, dst[i], BltWeight(c, st), st);
+      int w;
+      if constexpr (Ign) {
+        w = st.level;
+      } else if constexpr (Mode == 0) {
+        w = static_cast<int>(c >> 24);
+        // A clear pixel leaves d as it is, an opaque one replaces it.
+        if (w == 255) {
+          dst[i] = c;
+          continue;
+        }
+      } else {
+        int v = static_cast<int>(c >> 24) * (st.level + 1) - 1;
+        w = (v < 0 ? 0 : v) >> 8;
+      }
+      if (w == 0) continue;  // weight 0 leaves d as it is in every mode
+      dst[i] = BltBlendIn<Mode>(c, dst[i], w);
     }
   }
 }

@@ -88,6 +88,13 @@ int64_t FloorDiv2(int64_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
 void BltHalfRow(uint32_t* dst, const uint32_t* row0, const uint32_t* row1, int n, bool keyed, uint32_t key,
                 BltSimd level) {
 #if defined(__SSE2__)
+  if (level == BltSimd::kAvx2 && !keyed) {
+    const int done = BltHalfRowAvx2(dst, row0, row1, n);
+    dst += done;
+    row0 += 2 * done;
+    row1 += 2 * done;
+    n -= done;
+  }
   if (level != BltSimd::kScalar) {
     RowSse2(dst, row0, row1, n, keyed, key);
     return;

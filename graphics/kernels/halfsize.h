@@ -18,3 +18,6 @@ int32_t BltFxHalf(int32_t dst, DXGLRect* dstRect, const DXGLRect* dstClip, const
 // the key can never match). The SSE2 form gives the same pixels.
 void BltHalfRow(uint32_t* dst, const uint32_t* row0, const uint32_t* row1, int n, bool keyed, uint32_t key,
                 BltSimd level);
+// The AVX2 part of an unkeyed row (built with -mavx2; call only where the
+// processor has it): the pixels it did, a multiple of 8 up to n.
+int BltHalfRowAvx2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1, int n);

@@ -60,22 +60,52 @@ inline int BltWeight(uint32_t c, const BltPixelState& st) {
   return (v < 0 ? 0 : v) >> 8;
 }
 
+// Two channels at a time: blue and red (or green and alpha) each in its own
+// 16-bit half of a word, where every product and sum below fits.
+constexpr uint32_t kBltEvenChannels = 0x00FF00FFu;
+
+// scale(x, w) of all four channels of p for the factor f = (w + 1) >> 1.
+inline uint32_t BltScalePixel(uint32_t p, uint32_t f) {
+  uint32_t e = (((p & kBltEvenChannels) * f) >> 7) & kBltEvenChannels;
+  uint32_t o = ((((p >> 8) & kBltEvenChannels) * f) >> 7) & kBltEvenChannels;
+  return e | (o << 8);
+}
+
+// Blends the stepped pixel c onto d with weight w in the given mode (0-3).
+// Modes 0 and 1: the two factors sum to at most 128, so each channel's sum
+// stays within 0..255 and nothing needs clamping. Mode 2 saturates at 255,
+// mode 3 at 0, each half-word lane keeping its carry or borrow to itself.
+template <int Mode>
+inline uint32_t BltBlendIn(uint32_t c, uint32_t d, int w) {
+  const auto f = static_cast<uint32_t>((w + 1) >> 1);
+  if constexpr (Mode == 2 || Mode == 3) {
+    const uint32_t x = BltScalePixel(c, f);
+    uint32_t e, o;
+    if constexpr (Mode == 2) {
+      e = (d & kBltEvenChannels) + (x & kBltEvenChannels);
+      o = ((d >> 8) & kBltEvenChannels) + ((x >> 8) & kBltEvenChannels);
+      e = (e | (((e >> 8) & 0x00010001u) * 0xFFu)) & kBltEvenChannels;
+      o = (o | (((o >> 8) & 0x00010001u) * 0xFFu)) & kBltEvenChannels;
+    } else {
+      e = ((d & kBltEvenChannels) | 0x01000100u) - (x & kBltEvenChannels);
+      o = (((d >> 8) & kBltEvenChannels) | 0x01000100u) - ((x >> 8) & kBltEvenChannels);
+      e &= ((e >> 8) & 0x00010001u) * 0xFFu;
+      o &= ((o >> 8) & 0x00010001u) * 0xFFu;
+    }
+    return e | (o << 8);
+  } else {
+    return BltScalePixel(c, f) + BltScalePixel(d, static_cast<uint32_t>((256 - w) >> 1));
+  }
+}
+
 // Blends the stepped pixel c onto d with weight w.
 inline uint32_t BltBlend(uint32_t c, uint32_t d, int w, const BltPixelState& st) {
   if (st.mode == 0 && st.ignoreAlpha) return c;
-  uint32_t r = 0;
-  for (int ch = 0; ch < 4; ++ch) {
-    int cc = static_cast<int>((c >> (8 * ch)) & 0xFF);
-    int dc = static_cast<int>((d >> (8 * ch)) & 0xFF);
-    int v;
-    switch (st.mode) {
-      case 2: v = dc + BltScaleChannel(cc, w); break;
-      case 3: v = dc - BltScaleChannel(cc, w); break;
-      default: v = BltScaleChannel(cc, w) + BltScaleChannel(dc, 255 - w); break;
-    }
-    r |= static_cast<uint32_t>(BltClamp8(v)) << (8 * ch);
+  switch (st.mode) {
+    case 2: return BltBlendIn<2>(c, d, w);
+    case 3: return BltBlendIn<3>(c, d, w);
+    default: return BltBlendIn<0>(c, d, w);
   }
-  return r;
 }
 
 // The whole rule for one pixel that passed the key test.

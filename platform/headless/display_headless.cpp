@@ -45,11 +45,16 @@ bool HeadlessDisplay::Present(const uint8_t* pixels, int32_t width, int32_t heig
     return false;
   }
   last_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-  // The screen shows no alpha: the picture is kept opaque, as it is seen.
+  // The screen shows no alpha: the picture is kept opaque, as it is seen,
+  // converted in the one pass that copies it.
   for (int32_t y = 0; y < height; ++y) {
     uint32_t* out = &last_[static_cast<size_t>(y) * static_cast<size_t>(width)];
-    std::memcpy(out, pixels + static_cast<ptrdiff_t>(y) * pitch, static_cast<size_t>(width) * 4);
-    for (int32_t x = 0; x < width; ++x) out[x] |= 0xFF000000u;
+    const uint8_t* in = pixels + static_cast<ptrdiff_t>(y) * pitch;
+    for (int32_t x = 0; x < width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, in + static_cast<ptrdiff_t>(x) * 4, 4);
+      out[x] = p | 0xFF000000u;
+    }
   }
   lastWidth_ = width;
   lastHeight_ = height;

@@ -96,21 +96,25 @@ TEST_F(HalfSize, SourceBeyondItsSurfaceCountsAsKeyed) {
   EXPECT_EQ(Draw(kHalfSlot, 9, {10, 0, 0, 0}, 1, {0, 0, 4, 4}, &clip, nullptr), 1);
 }
 
-TEST_F(HalfSize, Sse2RowsMatchTheScalarRows) {
+TEST_F(HalfSize, VectorRowsMatchTheScalarRows) {
   if (BltSimdBest() == BltSimd::kScalar) GTEST_SKIP() << "no SSE2";
   std::mt19937 rng(7);
-  std::vector<uint32_t> r0(64), r1(64), a(40), b(40);
+  std::vector<uint32_t> r0(96), r1(96), a(60), b(60);
   const uint32_t keys[] = {0xFFFFFF, 0xFF00FF00, 0xFF123456};
   for (int iter = 0; iter < 3000; ++iter) {
-    const int n = 1 + static_cast<int>(rng() % 17), off = static_cast<int>(rng() % 4);
+    const int n = 1 + static_cast<int>(rng() % 33), off = static_cast<int>(rng() % 4);
     const uint32_t key = keys[rng() % 3];
     for (auto& p : r0) p = rng() % 3 == 0 ? key : rng();
     for (auto& p : r1) p = rng() % 3 == 0 ? key : rng();
     for (size_t i = 0; i < a.size(); ++i) a[i] = b[i] = rng();
     const bool keyed = (key >> 24) == 0xFF;
     BltHalfRow(a.data() + off, r0.data() + off, r1.data() + 2 * off, n, keyed, key, BltSimd::kScalar);
-    BltHalfRow(b.data() + off, r0.data() + off, r1.data() + 2 * off, n, keyed, key, BltSimd::kSse2);
-    ASSERT_EQ(a, b) << "width " << n << " offset " << off;
+    for (BltSimd level : {BltSimd::kSse2, BltSimd::kAvx2}) {
+      if (static_cast<int>(level) > static_cast<int>(BltSimdBest())) continue;
+      std::vector<uint32_t> c = b;
+      BltHalfRow(c.data() + off, r0.data() + off, r1.data() + 2 * off, n, keyed, key, level);
+      ASSERT_EQ(a, c) << "width " << n << " offset " << off << " simd " << static_cast<int>(level);
+    }
   }
 }
 

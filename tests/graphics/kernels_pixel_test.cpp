@@ -141,6 +141,36 @@ TEST(PixelSimd, ExhaustivePerChannel) {
   }
 }
 
+// The blend that works two channels per multiply against the rule written
+// out channel by channel, over every weight and source channel value and a
+// spread of destination values, in every mode.
+TEST(PixelMath, BlendMatchesChannelRule) {
+  auto rule = [](int mode, uint32_t c, uint32_t d, int w) {
+    uint32_t r = 0;
+    for (int ch = 0; ch < 4; ++ch) {
+      int cc = static_cast<int>((c >> (8 * ch)) & 0xFF), dc = static_cast<int>((d >> (8 * ch)) & 0xFF);
+      int v = mode == 2   ? dc + BltScaleChannel(cc, w)
+              : mode == 3 ? dc - BltScaleChannel(cc, w)
+                          : BltScaleChannel(cc, w) + BltScaleChannel(dc, 255 - w);
+      r |= static_cast<uint32_t>(BltClamp8(v)) << (8 * ch);
+    }
+    return r;
+  };
+  for (int mode = 0; mode < 4; ++mode) {
+    BltPixelState st;
+    st.mode = mode;
+    for (int w = 0; w < 256; ++w) {
+      for (uint32_t x = 0; x < 256; ++x) {
+        for (uint32_t y = 0; y < 256; y += 3) {
+          const uint32_t c = x << 24 | (255 - x) << 16 | (x ^ 0x5A) << 8 | x;
+          const uint32_t d = (255 - y) << 24 | y << 16 | y << 8 | (y ^ 0xA5);
+          ASSERT_EQ(BltBlend(c, d, w, st), rule(mode, c, d, w)) << "mode " << mode << " w " << w << " x " << x;
+        }
+      }
+    }
+  }
+}
+
 // The scalar loop itself against the one-pixel rule, over the same sweep.
 TEST(PixelSimd, ScalarLoopMatchesPixelRule) {
   std::mt19937 rng(7);

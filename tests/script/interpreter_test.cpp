@@ -379,6 +379,27 @@ TEST_F(InterpreterRun, ExtLabelFindLoadsTheFile) {
   EXPECT_EQ(id, 0);
 }
 
+// A label found before is looked up again once its slot holds another image.
+TEST_F(InterpreterRun, LabelsAreFoundAfreshInTheNextImageOfASlot) {
+  QvxWriter a;
+  a.Label("there");
+  a.Add(End());
+  const int id = Load(a);
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(LabelFind(id, "there", 0), 1);
+  EXPECT_EQ(LabelFind(id, "there", 0), 1);
+  ScrSlotFree(id);
+  QvxWriter b;
+  b.Add(End());
+  b.Add(End());
+  b.Label("there");
+  b.Add(End());
+  WriteQvx("other", b.Bytes());
+  ASSERT_EQ(ScrLoad("other"), id);  // the lowest free slot again
+  EXPECT_EQ(LabelFind(id, "there", 0), 3);
+  EXPECT_EQ(LabelFind(id, "gone", 0), 0);
+}
+
 }  // namespace
 
 namespace {
