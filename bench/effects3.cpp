@@ -5,6 +5,8 @@
 //   build/bench/bench_effects3 [--benchmark_filter=REGEX]
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratio.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -138,28 +140,6 @@ void Numbers(benchmark::State& state) {
   BltCurChr = nullptr;
   state.SetItemsProcessed(state.iterations() * kPageW * kPageH);
 }
-
-// Keeps the console output and each run's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      std::string name = r.benchmark_name();
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name != "median") continue;
-        name = name.substr(0, name.size() - std::string("_median").size());
-        medians[name] = true;
-      } else if (medians.count(name)) {
-        continue;
-      }
-      times[name] = r.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::string, double> times;
-  std::map<std::string, bool> medians;
-};
 
 }  // namespace
 

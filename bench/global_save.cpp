@@ -8,6 +8,8 @@
 // nothing, so run it with TMPDIR on a disk to see what a player's disk pays.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratio.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -118,28 +120,6 @@ void BM_TenFlagsAFrame_Reference_NoFile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TenFlagsAFrame_Reference_NoFile);
-
-// Keeps the console output and remembers each run's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      std::string name = r.benchmark_name();
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name != "median") continue;
-        name = name.substr(0, name.size() - std::string("_median").size());
-        medians[name] = true;
-      } else if (medians.count(name)) {
-        continue;
-      }
-      times[name] = r.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::string, double> times;
-  std::map<std::string, bool> medians;
-};
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 // plain FreeType loop that loads and renders the same 300 glyphs at the same
 // size. After the runs it prints how many times faster the cached page is.
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_ratio.h"
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -143,27 +145,6 @@ void BM_Page_FreeType(benchmark::State& state) {
   FT_Done_Face(face);
   FT_Done_FreeType(lib);
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      std::string name = r.benchmark_name();
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name != "median") continue;
-        name = name.substr(0, name.size() - std::string("_median").size());
-        medians[name] = true;
-      } else if (medians.count(name)) {
-        continue;
-      }
-      times[name] = r.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::string, double> times;
-  std::map<std::string, bool> medians;
-};
 
 }  // namespace
 

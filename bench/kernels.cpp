@@ -6,6 +6,8 @@
 //   build/bench/bench_kernels [--benchmark_filter=REGEX] [--simd=scalar|sse2|avx2]
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratio.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -190,29 +192,6 @@ BENCHMARK(BM_ScaleHalf_Pixman);
 BENCHMARK(BM_Scale137_Pixman);
 BENCHMARK(BM_Frame_Pixman);
 #endif
-
-// Keeps the console output and remembers each run's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    // One time per benchmark: the median when repetitions were asked for.
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      std::string name = r.benchmark_name();
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name != "median") continue;
-        name = name.substr(0, name.size() - std::string("_median").size());
-        medians[name] = true;
-      } else if (medians.count(name)) {
-        continue;
-      }
-      times[name] = r.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::string, double> times;
-  std::map<std::string, bool> medians;
-};
 
 // pixman's plain C paths: this program again, with pixman's SIMD switched
 // off, timing the pixman side only; it prints "name seconds" lines.

@@ -10,6 +10,8 @@
 //
 //   build/bench/bench_movie_decode [--benchmark_repetitions=5]
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_ratio.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -114,28 +116,6 @@ void BM_Decode_Ffmpeg(benchmark::State& state) {
 
 BENCHMARK(BM_Decode_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Decode_Ffmpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps the console output and remembers each run's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      std::string name = r.benchmark_name();
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name != "median") continue;
-        name = name.substr(0, name.size() - std::string("_median").size());
-        medians[name] = true;
-      } else if (medians.count(name)) {
-        continue;
-      }
-      times[name] = r.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::string, double> times;
-  std::map<std::string, bool> medians;
-};
 
 }  // namespace
 

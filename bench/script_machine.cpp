@@ -8,6 +8,8 @@
 //   build/bench/bench_script_machine [--benchmark_repetitions=5 --benchmark_report_aggregates_only=true]
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratio.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -165,28 +167,6 @@ BENCHMARK(BM_CallReturn_Ours);
 BENCHMARK(BM_CallReturn_Lua);
 BENCHMARK(BM_Strings_Ours);
 BENCHMARK(BM_Strings_Lua);
-
-// Keeps the console output and remembers each run's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      std::string name = r.benchmark_name();
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name != "median") continue;
-        name = name.substr(0, name.size() - std::string("_median").size());
-        medians[name] = true;
-      } else if (medians.count(name)) {
-        continue;
-      }
-      times[name] = r.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::string, double> times;
-  std::map<std::string, bool> medians;
-};
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 // parameter records (their evaluation against the same conditions in Lua).
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratio.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -333,27 +335,6 @@ void BM_RecordsEvaluate_Lua(benchmark::State& state) {
 BENCHMARK(BM_RecordsEvaluate_Lua);
 #endif
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      std::string name = r.benchmark_name();
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name != "median") continue;
-        name = name.substr(0, name.size() - std::string("_median").size());
-        medians[name] = true;
-      } else if (medians.count(name)) {
-        continue;
-      }
-      times[name] = r.GetAdjustedCPUTime();
-    }
-  }
-  std::map<std::string, double> times;
-  std::map<std::string, bool> medians;
-};
-
 }  // namespace
 
 BENCHMARK(BM_PlanDaysYear);
@@ -364,7 +345,7 @@ BENCHMARK(BM_RecordsFullPass);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  RatioReporter reporter(RatioTime::kCpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& t = reporter.times;
   std::printf("\nprocessor time, ours / reference (below 1.0: ours is faster)\n");

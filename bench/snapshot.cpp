@@ -5,6 +5,8 @@
 // of the same radius.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratio.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -151,27 +153,6 @@ void PixmanBoxBlur800(benchmark::State& state) {
 BENCHMARK(PixmanBoxBlur800)->Unit(benchmark::kMillisecond);
 #endif
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      std::string name = r.benchmark_name();
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name != "median") continue;
-        name = name.substr(0, name.size() - std::string("_median").size());
-        medians[name] = true;
-      } else if (medians.count(name)) {
-        continue;
-      }
-      times[name] = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond ? 1e6 : r.time_unit == benchmark::kMicrosecond ? 1e3 : 1);
-    }
-  }
-  std::map<std::string, double> times;
-  std::map<std::string, bool> medians;
-};
-
 }  // namespace
 
 BENCHMARK(SnapshotTake)->Unit(benchmark::kMicrosecond);
@@ -182,7 +163,7 @@ BENCHMARK(BlurFilter800)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  RatioReporter reporter(RatioTime::kReal, true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto copy = reporter.times.find("BlockCopy");
   if (copy != reporter.times.end()) {

@@ -10,6 +10,8 @@
 //   build/bench/bench_sound_mix [--benchmark_repetitions=5]
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_ratio.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -148,33 +150,11 @@ void BM_Mix32_Sdl(benchmark::State& state) {
 BENCHMARK(BM_Mix32_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix32_Sdl)->Unit(benchmark::kMillisecond);
 
-// Keeps the console output and remembers each run's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      std::string name = r.benchmark_name();
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name != "median") continue;
-        name = name.substr(0, name.size() - std::string("_median").size());
-        medians[name] = true;
-      } else if (medians.count(name)) {
-        continue;
-      }
-      times[name] = r.GetAdjustedCPUTime();  // processor time: other work on the machine does not count
-    }
-  }
-  std::map<std::string, double> times;
-  std::map<std::string, bool> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  RatioReporter reporter(RatioTime::kCpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ours = reporter.times.find("BM_Mix32_Ours"), sdl = reporter.times.find("BM_Mix32_Sdl");
   if (ours != reporter.times.end() && sdl != reporter.times.end()) {
