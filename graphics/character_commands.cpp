@@ -94,34 +94,6 @@ void SyncFromBase(ChrRec* c) {
   std::memcpy(c->spare2, b->spare2, sizeof c->spare2);
 }
 
-// Work-word arithmetic; a division by 0 leaves the word as it was.
-void WorkOp(int32_t* w, int32_t v, int32_t op) {
-  const uint32_t uw = static_cast<uint32_t>(*w), uv = static_cast<uint32_t>(v);
-  switch (op) {
-    case 0: *w = v; break;
-    case 1: *w = static_cast<int32_t>(uw | uv); break;
-    case 2: *w = static_cast<int32_t>(uw & ~uv); break;
-    case 3: *w = static_cast<int32_t>(uw & uv); break;
-    case 4: *w = static_cast<int32_t>(uw ^ uv); break;
-    case 16: *w = static_cast<int32_t>(uw + uv); break;
-    case 17: *w = static_cast<int32_t>(uw - uv); break;
-    case 18:
-    case 34: *w = static_cast<int32_t>(uw * uv); break;
-    case 19:
-      if (v != 0) *w = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(*w) / v));
-      break;
-    case 20:
-      if (v != 0) *w = static_cast<int32_t>(static_cast<int64_t>(*w) % v);
-      break;
-    case 35:
-      if (uv != 0) *w = static_cast<int32_t>(uw / uv);
-      break;
-    default:
-      if (int32_t* out = RegSlot(v)) *out = *w;
-      break;
-  }
-}
-
 // The 34 words CCopy and CCopyReg take: fields 0-22 and 28-38.
 void SpriteWords(const ChrRec* c, int32_t out[34]) {
   const auto* f = reinterpret_cast<const int32_t*>(c);
@@ -662,7 +634,7 @@ ArgCursor* CWrkRun(ArgCursor* cursor) {
   if (VMSeekGuard()) return cursor;
   if (chr < 0) chr = CurTaskChr;
   if (chr < 0 || chr >= kChrCount || !ChrTable[chr] || index < 0 || index > 3) return cursor;
-  WorkOp(&ChrTable[chr]->work[index], value, op);
+  RegFieldOp(&ChrTable[chr]->work[index], value, op);
   return cursor;
 }
 
@@ -672,7 +644,7 @@ ArgCursor* CLWrkRun(ArgCursor* cursor) {
   if (VMSeekGuard()) return cursor;
   if (chr < 0) chr = CurTaskChr;
   if (chr < 0 || chr >= kLocalVarRows || index < 0 || index >= kLocalVarCount) return cursor;
-  WorkOp(&LocalVar[chr][index], value, op);
+  RegFieldOp(&LocalVar[chr][index], value, op);
   return cursor;
 }
 

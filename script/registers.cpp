@@ -52,6 +52,33 @@ uint8_t* RegBytes() { return reinterpret_cast<uint8_t*>(Reg); }
 
 int32_t* RegSlot(int n) { return InFile(n) ? &Reg[n] : nullptr; }
 
+void RegFieldOp(int32_t* w, int32_t v, int32_t op) {
+  const uint32_t uw = static_cast<uint32_t>(*w), uv = static_cast<uint32_t>(v);
+  switch (op) {
+    case 0: *w = v; break;
+    case 1: *w = static_cast<int32_t>(uw | uv); break;
+    case 2: *w = static_cast<int32_t>(uw & ~uv); break;
+    case 3: *w = static_cast<int32_t>(uw & uv); break;
+    case 4: *w = static_cast<int32_t>(uw ^ uv); break;
+    case 16: *w = static_cast<int32_t>(uw + uv); break;
+    case 17: *w = static_cast<int32_t>(uw - uv); break;
+    case 18:
+    case 34: *w = static_cast<int32_t>(uw * uv); break;
+    case 19:  // INT_MIN / -1 wraps to INT_MIN
+      if (v != 0) *w = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(*w) / v));
+      break;
+    case 20:
+      if (v != 0) *w = static_cast<int32_t>(static_cast<int64_t>(*w) % v);
+      break;
+    case 35:
+      if (uv != 0) *w = static_cast<int32_t>(uw / uv);
+      break;
+    default:
+      if (int32_t* out = RegSlot(v)) *out = *w;
+      break;
+  }
+}
+
 int32_t* LocalVarSlot(int task, int n) {
   if (task < 0 || task >= kLocalVarRows || n < 0 || n >= kLocalVarCount) return nullptr;
   return &LocalVar[task][n];

@@ -20,6 +20,11 @@ void LocalVarReset();  // every local variable to 0
 
 uint8_t* RegBytes();                         // the register file as bytes; string register n at 4n
 int32_t* RegSlot(int n);                     // register n, or null outside 0-4999
+// The field arithmetic of the work-word commands: op 0 stores, 1-4 OR, AND
+// NOT, AND, XOR, 16-18 and 34 add, subtract, multiply (wrapping), 19 and 20
+// divide and take the remainder (signed), 35 divides unsigned; a divisor of 0
+// leaves the field; any other op copies the field into register value.
+void RegFieldOp(int32_t* field, int32_t value, int32_t op);
 int32_t* LocalVarSlot(int task, int n);      // local n of a task row, or null outside the table
 int RegStrLength(int n);                     // bytes of string register n up to its NUL or the file's end
 void RegStrRead(int n, char* out, int size); // string register n into out, cut and NUL-terminated

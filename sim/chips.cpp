@@ -367,35 +367,6 @@ void FillPreset(int32_t* r, const Preset& p) {
   r[kChipVelAngleJitter] = p.angle;
 }
 
-// The arithmetic of the work-word commands on one field.
-void FieldOp(int32_t* w, int32_t v, int32_t op) {
-  const uint32_t uw = static_cast<uint32_t>(*w), uv = static_cast<uint32_t>(v);
-  switch (op) {
-    case 0: *w = v; break;
-    case 1: *w = static_cast<int32_t>(uw | uv); break;
-    case 2: *w = static_cast<int32_t>(uw & ~uv); break;
-    case 3: *w = static_cast<int32_t>(uw & uv); break;
-    case 4: *w = static_cast<int32_t>(uw ^ uv); break;
-    case 16: *w = static_cast<int32_t>(uw + uv); break;
-    case 17: *w = static_cast<int32_t>(uw - uv); break;
-    case 18:
-    case 34: *w = static_cast<int32_t>(uw * uv); break;
-    case 19:  // a divisor of 0 is no operand: the field stays
-      if (v != 0) *w = Wrap(int64_t{*w} / v);
-      break;
-    case 20:
-      if (v != 0) *w = static_cast<int32_t>(int64_t{*w} % v);
-      break;
-    case 35:
-      if (uv != 0) *w = static_cast<int32_t>(uw / uv);
-      break;
-    default:
-      if (v >= 0)
-        if (int32_t* out = RegSlot(v)) *out = *w;
-      break;
-  }
-}
-
 void PutWord(uint8_t* out, int32_t v) {
   const uint32_t u = static_cast<uint32_t>(v);
   out[0] = static_cast<uint8_t>(u);
@@ -601,7 +572,7 @@ ArgCursor* ChipPrmRun(ArgCursor* cursor) {
   cursor = VMgetArgs(cursor, &chip, &field, &value, &op);
   if (VMSeekGuard()) return cursor;
   if (!InUse(chip) || field < 0 || field >= kChipFields) return cursor;
-  FieldOp(&Chips[chip][field], value, op);
+  RegFieldOp(&Chips[chip][field], value, op);
   return cursor;
 }
 
