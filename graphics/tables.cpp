@@ -1,13 +1,13 @@
 // The table-slot pool and the lookup, division and raster tables.
 #include "graphics/tables.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "files/file.h"
 #include "files/file_kind.h"
+#include "files/text_numbers.h"
 #include "platform/shift_jis.h"
 #include "script/interpreter.h"
 #include "script/registers.h"
@@ -67,47 +67,6 @@ uint8_t* PDiv16Node(int32_t table, int64_t x, int64_t y) {
 
 uint8_t* RstExLine(int32_t table, int64_t line) {
   return TableBytes(table, line * kRstExLineBytes, kRstExLineBytes);
-}
-
-// A number as a 32-bit strtol would read it (base from the prefix), read
-// again as a 32-bit strtoul when it leaves the signed range. False when no
-// number starts at p.
-bool ReadNumber(const char*& p, const char* end, int32_t* out) {
-  const char* q = p;
-  bool negative = false;
-  if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
-  if (q >= end || *q < '0' || *q > '9') return false;
-  int base = 10;
-  if (*q == '0') {
-    base = 8;
-    if (q + 2 < end && (q[1] == 'x' || q[1] == 'X') && std::isxdigit(static_cast<unsigned char>(q[2]))) {
-      base = 16;
-      q += 2;
-    }
-  }
-  uint64_t mag = 0;
-  for (; q < end; ++q) {
-    int d;
-    const char ch = *q;
-    if (ch >= '0' && ch <= '9') d = ch - '0';
-    else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-    else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-    else break;
-    if (d >= base) break;
-    mag = mag * base + d;
-    if (mag > 0xFFFFFFFFull) mag = 0x100000000ull;  // past every 32-bit value; stays there
-  }
-  p = q;
-  uint32_t bits;
-  if (negative) {
-    if (mag <= 0x80000000ull) bits = static_cast<uint32_t>(0 - mag);
-    else if (mag <= 0xFFFFFFFFull) bits = static_cast<uint32_t>(0 - mag);  // strtoul negates
-    else bits = 0xFFFFFFFFu;
-  } else {
-    bits = mag <= 0xFFFFFFFFull ? static_cast<uint32_t>(mag) : 0xFFFFFFFFu;
-  }
-  *out = static_cast<int32_t>(bits);
-  return true;
 }
 
 }  // namespace
@@ -194,7 +153,7 @@ uint8_t* LTblParse(const char* text, uint32_t size, int32_t* rowsOut) {
     if (*p == '*') {
       v = previous(c);
       ++p;
-    } else if (!ReadNumber(p, end, &v)) {
+    } else if (!TextReadNumber(p, end, &v)) {
       skipChar();  // a character that starts no value
       continue;
     }

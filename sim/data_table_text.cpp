@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/tables.h"
+#include "files/text_numbers.h"
 #include "platform/shift_jis.h"
 #include "sim/data_tables.h"
 
@@ -18,42 +19,6 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 // One character forward, a Shift-JIS pair taken whole.
 const char* NextChar(const char* p, const char* end) {
   return (platform::IsSjisLeadByte(*p) && p + 1 < end) ? p + 2 : p + 1;
-}
-
-// A number as a 32-bit strtol with base 0 reads it, read again as a 32-bit
-// strtoul when it leaves the signed range. False when no digits start at p.
-bool ReadInteger(const char*& p, const char* end, int32_t* out) {
-  const char* q = p;
-  bool negative = false;
-  if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
-  if (q >= end || *q < '0' || *q > '9') return false;
-  int base = 10;
-  if (*q == '0') {
-    base = 8;
-    if (q + 2 < end && (q[1] == 'x' || q[1] == 'X') &&
-        ((q[2] >= '0' && q[2] <= '9') || (q[2] >= 'a' && q[2] <= 'f') || (q[2] >= 'A' && q[2] <= 'F'))) {
-      base = 16;
-      q += 2;
-    }
-  }
-  uint64_t mag = 0;
-  for (; q < end; ++q) {
-    int digit;
-    const char ch = *q;
-    if (ch >= '0' && ch <= '9') digit = ch - '0';
-    else if (ch >= 'a' && ch <= 'f') digit = ch - 'a' + 10;
-    else if (ch >= 'A' && ch <= 'F') digit = ch - 'A' + 10;
-    else break;
-    if (digit >= base) break;
-    mag = mag * base + digit;
-    if (mag > 0xFFFFFFFFull) mag = 0x100000000ull;  // past every 32-bit value; stays there
-  }
-  p = q;
-  uint32_t bits;
-  if (mag > 0xFFFFFFFFull) bits = negative ? 0xFFFFFFFFu : 0xFFFFFFFFu;
-  else bits = negative ? static_cast<uint32_t>(0 - mag) : static_cast<uint32_t>(mag);
-  *out = static_cast<int32_t>(bits);
-  return true;
 }
 
 // A decimal floating-point number; false when none starts at p.
@@ -144,7 +109,7 @@ int TblParseFields(const char* list, TblField* fields, int max) {
       ++p;
     } else if (*p >= '0' && *p <= '9') {
       int32_t n = 0;
-      ReadInteger(p, end, &n);
+      TextReadNumber(p, end, &n);
       if (p < end && (*p == 's' || *p == 'S')) {
         if (n < 0 || n > kTblMaxStringBytes) return -1;
         if (!add(kTblFieldString, (n + 3) / 4, n)) return -1;
@@ -225,7 +190,7 @@ uint8_t* TblParseText(const char* text, uint32_t size, int32_t kind, const TblFi
       ++p;
     } else if (field.kind == kTblFieldInt) {
       int32_t v = 0;
-      if (!ReadInteger(p, end, &v)) {
+      if (!TextReadNumber(p, end, &v)) {
         // No number: the value is 0, and whatever stands there up to the
         // next separator is passed over so that reading moves on.
         while (p < end && *p != ',' && !IsBlank(*p) && !IsLineEnd(*p)) p = NextChar(p, end);

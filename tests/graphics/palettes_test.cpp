@@ -16,6 +16,7 @@
 #include "graphics/tables.h"
 #include "platform/message_box.h"
 #include "script/registers.h"
+#include "tests/support/temp_game_folder.h"
 #include "tests/script/operand_cells.h"
 
 namespace {
@@ -127,30 +128,7 @@ TEST_F(Palettes, SetGetAndGroups) {
   Call(PalSetGroup, {9, 0, 0, 0, 0, 0, 0});  // no palette: nothing
 }
 
-class PaletteFiles : public Palettes {
- protected:
-  void SetUp() override {
-    Palettes::SetUp();
-    char pattern[] = "/tmp/qex-palettes-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    FileSetBaseDir(root_.c_str());
-    FpkUnmountAll();
-    platform::SetMessageBox(&box_);
-  }
-  void TearDown() override {
-    platform::SetMessageBox(nullptr);
-    FileSetBaseDir("");
-    std::filesystem::remove_all(root_);
-    Palettes::TearDown();
-  }
-  void Put(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories((std::filesystem::path(root_) / path).parent_path());
-    std::ofstream(std::filesystem::path(root_) / path, std::ios::binary) << bytes;
-  }
-  std::string root_;
-  platform::HeadlessMessageBox box_;
-};
+class PaletteFiles : public WithGameFolder<Palettes> {};
 
 TEST_F(PaletteFiles, LoadCountsWholeEntriesAndKeepsTheSlotOnFailure) {
   Put("Graph/fade.pal", std::string("\x01\x02\x03\x04\xAA\xBB\xCC\xDD\x7F\x7F", 10));

@@ -15,6 +15,7 @@
 #include "graphics/tables.h"
 #include "platform/message_box.h"
 #include "script/registers.h"
+#include "tests/support/temp_game_folder.h"
 #include "tests/script/operand_cells.h"
 
 namespace {
@@ -107,30 +108,7 @@ TEST_F(Tables, LookupTableText) {
   EXPECT_EQ(v[8 * 4999 + 7], 0);
 }
 
-class TableFiles : public Tables {
- protected:
-  void SetUp() override {
-    Tables::SetUp();
-    char pattern[] = "/tmp/qex-tables-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    FileSetBaseDir(root_.c_str());
-    FpkUnmountAll();
-    platform::SetMessageBox(&box_);
-  }
-  void TearDown() override {
-    platform::SetMessageBox(nullptr);
-    FileSetBaseDir("");
-    std::filesystem::remove_all(root_);
-    Tables::TearDown();
-  }
-  void Put(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories((std::filesystem::path(root_) / path).parent_path());
-    std::ofstream(std::filesystem::path(root_) / path, std::ios::binary) << text;
-  }
-  std::string root_;
-  platform::HeadlessMessageBox box_;
-};
+class TableFiles : public WithGameFolder<Tables> {};
 
 TEST_F(TableFiles, LoadReadsTheDatFileAndGivesTheRowCount) {
   Put("Dat/colours.txt", "0xFF000000 1\n2 *\n");

@@ -20,6 +20,7 @@
 #include "saves/skip.h"
 #include "script/registers.h"
 #include "script/tasks.h"
+#include "tests/support/temp_game_folder.h"
 #include "tests/script/operand_cells.h"
 
 namespace {
@@ -119,7 +120,9 @@ TEST_F(DataTables, TextRecordsAndFields) {
   for (const Case& c : cases) {
     const Parsed p = Parse(c.text, "%d%d", {0});
     EXPECT_EQ(p.records, c.records) << c.text;
-    if (!c.records.empty()) EXPECT_EQ(p.dims[0], static_cast<int32_t>(c.records.size() / 2)) << c.text;
+    if (!c.records.empty()) {
+      EXPECT_EQ(p.dims[0], static_cast<int32_t>(c.records.size() / 2)) << c.text;
+    }
   }
   // A 0 byte ends the text.
   EXPECT_EQ(Parse(std::string("1,2\n3,4\0 5,6\n", 13), "%d%d", {0}).records, (std::vector<int32_t>{1, 2, 3, 4}));
@@ -236,7 +239,9 @@ TEST_F(DataTables, RefusedAllocationsLeaveNoBlock) {
     std::vector<VMInsn> cells;
     for (int32_t v : ops) cells.push_back(IntCell(v));
     EXPECT_EQ(Call(cells), 0) << ops[4] << " " << ops[5];
-    if (ops[1] == 3) EXPECT_EQ(GfxTablePool[3].block, nullptr) << ops[4];
+    if (ops[1] == 3) {
+      EXPECT_EQ(GfxTablePool[3].block, nullptr) << ops[4];
+    }
   }
   // A zero dimension is a table without records.
   EXPECT_EQ(Call(Ints({100, 3, 0, 0, 4, 2, 5, 0})), 0);
@@ -298,30 +303,7 @@ TEST_F(DataTables, RadiusProfileRuns) {
   EXPECT_FLOAT_EQ(entry(11), 0.3f);
 }
 
-class DataTableFiles : public DataTables {
- protected:
-  void SetUp() override {
-    DataTables::SetUp();
-    char pattern[] = "/tmp/qex-datatables-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    FileSetBaseDir(root_.c_str());
-    FpkUnmountAll();
-    platform::SetMessageBox(&box_);
-  }
-  void TearDown() override {
-    platform::SetMessageBox(nullptr);
-    FileSetBaseDir("");
-    std::filesystem::remove_all(root_);
-    DataTables::TearDown();
-  }
-  void Put(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories((std::filesystem::path(root_) / path).parent_path());
-    std::ofstream(std::filesystem::path(root_) / path, std::ios::binary) << text;
-  }
-  std::string root_;
-  platform::HeadlessMessageBox box_;
-};
+class DataTableFiles : public WithGameFolder<DataTables> {};
 
 TEST_F(DataTableFiles, LoadThroughTheCommand) {
   Put("Dat/pairs.txt", "1,2\n3\n");
