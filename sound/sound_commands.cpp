@@ -174,6 +174,21 @@ int32_t SndOutputLevel(int32_t channel, int32_t speaker, int32_t from, int32_t t
   return static_cast<int32_t>(level);
 }
 
+// The play commands: their operands, then the call with the second pair of
+// levels where one was given.
+using PlayFn = int32_t (*)(const char*, int32_t, int32_t, int32_t, int32_t, int32_t);
+using PlayExFn = int32_t (*)(const char*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+ArgCursor* RunPlay(ArgCursor* cursor, const char* command, PlayFn play, PlayExFn playEx) {
+  PlayArgs a;
+  cursor = ReadPlay(cursor, &a);
+  if (VMSeekGuard() || !ChannelOk(command, a.channel)) return cursor;
+  if (SecondPair(a))
+    playEx(a.name, a.channel, a.loopStart, a.loopEnd, a.left, a.right, a.left2, a.right2);
+  else
+    play(a.name, a.channel, a.loopStart, a.loopEnd, a.left, a.right);
+  return cursor;
+}
+
 // ---- commands ----
 
 ArgCursor* ConfigRun(ArgCursor* cursor) {
@@ -185,16 +200,7 @@ ArgCursor* ConfigRun(ArgCursor* cursor) {
   return cursor;
 }
 
-ArgCursor* PcmPlayRun(ArgCursor* cursor) {
-  PlayArgs a;
-  cursor = ReadPlay(cursor, &a);
-  if (VMSeekGuard() || !ChannelOk("PcmPlay", a.channel)) return cursor;
-  if (SecondPair(a))
-    SndLoadPlayEx(a.name, a.channel, a.loopStart, a.loopEnd, a.left, a.right, a.left2, a.right2);
-  else
-    SndLoadPlay(a.name, a.channel, a.loopStart, a.loopEnd, a.left, a.right);
-  return cursor;
-}
+ArgCursor* PcmPlayRun(ArgCursor* cursor) { return RunPlay(cursor, "PcmPlay", SndLoadPlay, SndLoadPlayEx); }
 
 ArgCursor* PcmLoadRun(ArgCursor* cursor) {
   int32_t channel = -1;
@@ -205,16 +211,7 @@ ArgCursor* PcmLoadRun(ArgCursor* cursor) {
   return cursor;
 }
 
-ArgCursor* PcmLPlayRun(ArgCursor* cursor) {
-  PlayArgs a;
-  cursor = ReadPlay(cursor, &a);
-  if (VMSeekGuard() || !ChannelOk("PcmLPlay", a.channel)) return cursor;
-  if (SecondPair(a))
-    SndPlayLoadedEx(a.name, a.channel, a.loopStart, a.loopEnd, a.left, a.right, a.left2, a.right2);
-  else
-    SndPlayLoaded(a.name, a.channel, a.loopStart, a.loopEnd, a.left, a.right);
-  return cursor;
-}
+ArgCursor* PcmLPlayRun(ArgCursor* cursor) { return RunPlay(cursor, "PcmLPlay", SndPlayLoaded, SndPlayLoadedEx); }
 
 ArgCursor* PcmStopRun(ArgCursor* cursor) {
   int32_t channel = 0;
@@ -267,27 +264,9 @@ ArgCursor* MLoadRun(ArgCursor* cursor) {
   return cursor;
 }
 
-ArgCursor* MLPlayRun(ArgCursor* cursor) {
-  PlayArgs a;
-  cursor = ReadPlay(cursor, &a);
-  if (VMSeekGuard() || !ChannelOk("MLPlay", a.channel)) return cursor;
-  if (SecondPair(a))
-    MusPlayLoadedEx(a.name, a.channel, a.loopStart, a.loopEnd, a.left, a.right, a.left2, a.right2);
-  else
-    MusPlayLoaded(a.name, a.channel, a.loopStart, a.loopEnd, a.left, a.right);
-  return cursor;
-}
+ArgCursor* MLPlayRun(ArgCursor* cursor) { return RunPlay(cursor, "MLPlay", MusPlayLoaded, MusPlayLoadedEx); }
 
-ArgCursor* MPlayRun(ArgCursor* cursor) {
-  PlayArgs a;
-  cursor = ReadPlay(cursor, &a);
-  if (VMSeekGuard() || !ChannelOk("MPlay", a.channel)) return cursor;
-  if (SecondPair(a))
-    MusLoadPlayEx(a.name, a.channel, a.loopStart, a.loopEnd, a.left, a.right, a.left2, a.right2);
-  else
-    MusLoadPlay(a.name, a.channel, a.loopStart, a.loopEnd, a.left, a.right);
-  return cursor;
-}
+ArgCursor* MPlayRun(ArgCursor* cursor) { return RunPlay(cursor, "MPlay", MusLoadPlay, MusLoadPlayEx); }
 
 ArgCursor* MStopRun(ArgCursor* cursor) {
   int32_t channel = 0;
