@@ -1,9 +1,19 @@
 // The picture decoders on any bytes: the header readers, then the PNG decoder
 // or the BMP decoder at every surface depth, into rows of the size the header gave.
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "graphics/picture_decode.h"
+#include "tests/files/fuzz/fuzz_support.h"
+
+// Its seeds are the committed pictures; it writes none of its own.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  std::string dir;
+  if (FuzzSeedsAsked(argc, argv, &dir)) std::exit(0);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
