@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/graphics/bmp_files.h"
 #include "tests/headless_run.h"
 
 namespace {
@@ -18,23 +19,6 @@ namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(QEX_SOURCE_DIR) / "tests" / "graphics";
 
-// An opaque 32-bit BMP of one colour (B in the low byte).
-void WriteBmp(const fs::path& path, int32_t w, int32_t h, uint32_t bgra) {
-  std::vector<uint8_t> b(54 + static_cast<size_t>(w) * h * 4, 0);
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, static_cast<uint32_t>(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  b[26] = 1;
-  b[28] = 32;
-  for (size_t i = 54; i < b.size(); i += 4) put32(i, bgra);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
 class LoaderEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,8 +26,8 @@ class LoaderEndToEnd : public ::testing::Test {
     game_ = headless::MakeGame("qex_loader_e2e", ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(game_ / "Graph");
     headless::AddStartScript(game_, kData / "scripts" / "reload_drawn.qvs");
-    WriteBmp(game_ / "Graph" / "pa.bmp", 800, 600, 0xFFFF0000u);
-    WriteBmp(game_ / "Graph" / "pb.bmp", 800, 600, 0xFF0000FFu);
+    WriteBmp32(game_ / "Graph" / "pa.bmp", 800, 600, 0xFFFF0000u);
+    WriteBmp32(game_ / "Graph" / "pb.bmp", 800, 600, 0xFF0000FFu);
   }
   void TearDown() override {
     if (!game_.empty()) fs::remove_all(game_);

@@ -21,6 +21,7 @@
 #include "graphics/surface_cache.h"
 #include "platform/display.h"
 #include "saves/file_table.h"
+#include "tests/graphics/bmp_files.h"
 #include "tests/graphics/layer_fixture.h"
 
 namespace {
@@ -28,23 +29,6 @@ namespace {
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// A 32-bit BMP, every pixel `bgra` (B in the low byte).
-std::vector<uint8_t> Bmp32(int32_t w, int32_t h, uint32_t bgra) {
-  std::vector<uint8_t> b(54 + static_cast<size_t>(w) * h * 4, 0);
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, static_cast<uint32_t>(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  b[26] = 1;
-  b[28] = 32;
-  for (size_t i = 54; i < b.size(); i += 4) put32(i, bgra);
-  return b;
 }
 
 uint32_t Pixel(int slot, int x, int y) {
@@ -291,7 +275,6 @@ TEST_F(LoaderTest, SettledLoaderServesOnlyInsideTheSettle) {
   EXPECT_EQ(DXGLSurfTable[20], nullptr);
   EXPECT_TRUE(DXGLloadPending(20));
 }
-
 
 TEST_F(LoaderTest, CompositeLoadsMixByAlpha) {
   Put("Graph/half.bmp", Bmp32(2, 2, 0x80FF0000));     // blue, alpha 128

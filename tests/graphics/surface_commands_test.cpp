@@ -21,6 +21,7 @@
 #include "script/interpreter.h"
 #include "script/registers.h"
 #include "script/tasks.h"
+#include "tests/graphics/bmp_files.h"
 #include "tests/script/operand_cells.h"
 
 namespace {
@@ -231,30 +232,13 @@ TEST_F(SurfaceCommandsTest, PrintfReadsItsOperandsAndDrawsNothing) {
   EXPECT_EQ(Pixel(5, 0, 0), 0u);
 }
 
-// A 32-bit BMP of one colour, B in the low byte.
-std::vector<char> Bmp32(int32_t w, int32_t h, uint32_t bgra) {
-  std::vector<char> b(54 + static_cast<size_t>(w) * h * 4, 0);
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  b[26] = 1;
-  b[28] = 32;
-  for (size_t i = 54; i < b.size(); i += 4) put32(i, bgra);
-  return b;
-}
-
 TEST_F(SurfaceCommandsTest, LoadsWriteTheirNamesWhereTheLogSays) {
   char pattern[] = "/tmp/qex-surfcmd-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string root = pattern;
   std::filesystem::create_directories(root + "/Graph");
   for (const char* name : {"base", "over", "alpha"}) {
-    const auto bytes = Bmp32(4, 4, 0x80FF0000);
-    std::ofstream(root + "/Graph/" + name + ".bmp", std::ios::binary).write(bytes.data(), bytes.size());
+    WriteBmp32(root + "/Graph/" + name + ".bmp", 4, 4, 0x80FF0000);
   }
   FileSetBaseDir(root.c_str());
   FpkUnmountAll();
