@@ -618,6 +618,8 @@ int SnapRestore(const SnapImage& m) {
       mainTask->codePos = pos;
   }
   mainTask->textPos = 0;
+  // A wait the task was in before the load belongs to the abandoned position.
+  mainTask->waitMs = 0;
   return 1;
 }
 

@@ -548,7 +548,9 @@ TEST_F(SnapshotRecordsTest, ALoadMakesTheEmitterAgainAndStepsTheAnimatorOnce) {
     ChipStep();
     ASSERT_NE(ChrTable[300], nullptr) << c.what;
 
+    ChrTable[kChrMain]->waitMs = 16;  // the main task sat in a wait when the load came
     ASSERT_EQ(ILoadFromBlock(block.data()), 1) << c.what;
+    EXPECT_EQ(ChrTable[kChrMain]->waitMs, 0) << c.what;  // the resumed page starts with no wait pending
     EXPECT_EQ(ChipInUse(), c.inUse) << c.what;
     EXPECT_EQ(ChrTable[300], nullptr) << c.what;  // the other emitter's particle went with it
     EXPECT_EQ(ChipFirstEmitter(), c.limit >= 0 ? 1 : 0) << c.what;
