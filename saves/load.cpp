@@ -12,6 +12,8 @@
 #include "script/path_separator.h"
 #include "script/script_cache.h"
 #include "script/tasks.h"
+#include "sim/autodb.h"
+#include "sim/chips.h"
 
 int32_t LoadRequestSlot = 0;
 char LoadCallScript[256];
@@ -84,11 +86,20 @@ int32_t ILoadFromBlock(const uint8_t* snapshot) {
       ok = 0;
     }
   }
-  if (ok) ok = SnapRestore(*image);
+  if (ok) {
+    // Every chip goes with the characters it drew through; the restore makes
+    // the saved emitter again.
+    ChipRecFree(0);
+    ok = SnapRestore(*image);
+  }
   SnapImageFree(image);
   if (!ok) return 0;
   if (!EnterLoadCall()) return 0;
   SnapFinishRestore();
+  // Slots that hold further on end their current step, then every slot takes
+  // one step, so the page shows the animation where it was.
+  AutoDBFinishForLoad();
+  AutoDBUpdate(0, -1);
   return 1;
 }
 

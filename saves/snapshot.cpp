@@ -25,8 +25,13 @@
 #include "script/registers.h"
 #include "script/script_cache.h"
 #include "script/tasks.h"
+#include "sim/autodb.h"
+#include "sim/chips.h"
+#include "sim/event_board.h"
 #include "sound/movie/movie.h"
 #include "sound/sound_front.h"
+#include "text/face_escapes.h"
+#include "text/layout_escapes.h"
 #include "text/message_window.h"
 
 uint8_t SaveSnapshot[kSaveSnapshotSize];
@@ -59,20 +64,20 @@ static_assert(Tiles(), "the sections of the block follow each other without gaps
 static_assert(kMsgHideSnapBytes == 276 && kMsgWinSnapBytes == 19072);
 static_assert(kSnapThumbSize == kThumbBytes && kSnapThumbSize == kSlotThumbSize);
 
+// The records of other modules, each through its own codec.
+static_assert(kChipRecBytes == kSnapChipWords * 4 && kAutoDBSnapshotBytes == kSnapAnimatorBytes);
+static_assert(kEvtSnapshotBytes == kSnapEventBoardBytes && kFaceConvValues * 2 * 4 == kSnapFaceBytes);
+constexpr SnapRecordCodec kChipCodec = {ChipSnapStore, ChipSnapCheck, ChipSnapLoad};
+constexpr SnapRecordCodec kAnimatorCodec = {AutoDBSnapStore, AutoDBSnapCheck, AutoDBSnapLoad};
+constexpr SnapRecordCodec kBoardCodec = {EvtSnapStore, EvtSnapCheck, EvtSnapLoad};
+constexpr SnapRecordCodec kFaceCodec = {FaceConvSnapStore, FaceConvSnapCheck, FaceConvSnapLoad};
+
 // Stand-ins for the records of modules not in yet.
-void StoreZeros408(uint8_t* out) { std::memset(out, 0, kSnapChipWords * 4); }
-void StoreZerosAnimator(uint8_t* out) { std::memset(out, 0, kSnapAnimatorBytes); }
-void StoreZerosBoard(uint8_t* out) { std::memset(out, 0, kSnapEventBoardBytes); }
 void StoreZerosMenu(uint8_t* out) { std::memset(out, 0, kSnapMenuBytes); }
-void StoreZerosFace(uint8_t* out) { std::memset(out, 0, kSnapFaceBytes); }
 int AcceptAny(const uint8_t*) { return 1; }
 void ApplyNothing(const uint8_t*) {}
 
-constexpr SnapRecordCodec kChipStandIn = {StoreZeros408, AcceptAny, ApplyNothing};
-constexpr SnapRecordCodec kAnimatorStandIn = {StoreZerosAnimator, AcceptAny, ApplyNothing};
-constexpr SnapRecordCodec kBoardStandIn = {StoreZerosBoard, AcceptAny, ApplyNothing};
 constexpr SnapRecordCodec kMenuStandIn = {StoreZerosMenu, AcceptAny, ApplyNothing};
-constexpr SnapRecordCodec kFaceStandIn = {StoreZerosFace, AcceptAny, ApplyNothing};
 
 void Put(uint8_t* at, int32_t v) { StoreLe32(at, uint32_t(v)); }
 int32_t Get(const uint8_t* at) { return int32_t(LoadLe32(at)); }
@@ -237,11 +242,11 @@ void StoreVm(uint8_t* b) {
 
 }  // namespace
 
-SnapRecordCodec SnapChipCodec = kChipStandIn;
-SnapRecordCodec SnapAnimatorCodec = kAnimatorStandIn;
-SnapRecordCodec SnapEventBoardCodec = kBoardStandIn;
+SnapRecordCodec SnapChipCodec = kChipCodec;
+SnapRecordCodec SnapAnimatorCodec = kAnimatorCodec;
+SnapRecordCodec SnapEventBoardCodec = kBoardCodec;
 SnapRecordCodec SnapMenuCodec = kMenuStandIn;
-SnapRecordCodec SnapFaceCodec = kFaceStandIn;
+SnapRecordCodec SnapFaceCodec = kFaceCodec;
 
 void SnapTake(uint32_t mode) {
   const bool scene = !(mode & (kPageContinues | kPageSnapKeep));
@@ -452,7 +457,8 @@ void ReplayOp(const SnapImage& m, int entry, int k, int slot) {
         Unpack(op.word[3], values);
         Unpack(op.word[4], values + 4);
         Unpack(op.word[5], values + 8);
-        ColFilterCore(slot, slot, int32_t(op.word[2] >> 8 & 0xFF), int32_t(op.word[2] & 0xFF), values);
+        // As the filter logged itself: strength in the low byte, mode above it.
+        ColFilterCore(slot, slot, int32_t(op.word[2] & 0xFF), int32_t(op.word[2] >> 8 & 0xFF), values);
       }
     } else {
       DXGLmakeSurf(slot, int32_t(op.word[0] & 0xFFFF), int32_t(op.word[1] & 0xFFFF), op.word[2]);
@@ -612,6 +618,8 @@ int SnapRestore(const SnapImage& m) {
       mainTask->codePos = pos;
   }
   mainTask->textPos = 0;
+  // A wait the task was in before the load belongs to the abandoned position.
+  mainTask->waitMs = 0;
   return 1;
 }
 
@@ -756,9 +764,9 @@ void SnapReset() {
   std::memset(SnapKeepSurfList, 0, sizeof SnapKeepSurfList);
   std::memset(SnapKeepChrList, 0, sizeof SnapKeepChrList);
   SnapChrListCount = SnapKeepSurfCount = SnapKeepChrCount = 0;
-  SnapChipCodec = kChipStandIn;
-  SnapAnimatorCodec = kAnimatorStandIn;
-  SnapEventBoardCodec = kBoardStandIn;
+  SnapChipCodec = kChipCodec;
+  SnapAnimatorCodec = kAnimatorCodec;
+  SnapEventBoardCodec = kBoardCodec;
   SnapMenuCodec = kMenuStandIn;
-  SnapFaceCodec = kFaceStandIn;
+  SnapFaceCodec = kFaceCodec;
 }

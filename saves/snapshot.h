@@ -100,10 +100,10 @@ extern int32_t SnapKeepSurfCount;
 extern int32_t SnapKeepChrList[kSnapKeepMax];
 extern int32_t SnapKeepChrCount;
 
-// The records of modules that are not in yet enter through one codec each:
-// store writes the section, check says whether a stored section can be
-// taken (before anything is replaced), load applies it. The stand-ins write
-// zeros, accept any section and apply nothing.
+// The records of other modules enter through one codec each, the module's
+// own: store writes the section, check says whether a stored section can be
+// taken (before anything is replaced), load applies it. The stand-in of a
+// module not in yet writes zeros, accepts any section and applies nothing.
 struct SnapRecordCodec {
   void (*store)(uint8_t* out);
   int (*check)(const uint8_t* in);

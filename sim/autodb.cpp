@@ -11,6 +11,7 @@
 #include "graphics/loader.h"
 #include "graphics/present.h"
 #include "graphics/surface.h"
+#include "graphics/thumbnail.h"
 #include "saves/file_table.h"
 #include "saves/global_save.h"
 #include "saves/skip.h"
@@ -166,6 +167,17 @@ void AddPart(int32_t* t, const AutoDBRec& r) {
   std::snprintf(name, sizeof name, "ch%05d", n);
   if (!DXGLloadSurfAdd(t[kWSrcSurf], x, y, name, 1, 0xFF00FF00u, r.p[2]))
     std::fprintf(stderr, "AutoDBCtrl: part picture \"%s\" could not be added to surface %d\n", name, t[kWSrcSurf]);
+  t[kWChanged] = 1;
+}
+
+// Tone curves over the target's picture in place. p3-p6 hold the knees, the
+// values at 0, at the knee and at 255 of the three curve groups: group 0 in
+// bits 16-23, group 1 in bits 8-15, group 2 in bits 0-7.
+void FilterPicture(int32_t* t, const AutoDBRec& r) {
+  int32_t values[12];
+  for (int g = 0; g < 3; ++g)
+    for (int j = 0; j < 4; ++j) values[4 * g + j] = (r.p[3 + j] >> (16 - 8 * g)) & 0xFF;
+  ColFilterCore(t[kWSrcSurf], t[kWSrcSurf], r.p[1], r.p[2], values);
   t[kWChanged] = 1;
 }
 
@@ -339,7 +351,7 @@ void InstantFrame(AutoDBSlot& s, int32_t* t, const AutoDBRec& r) {
   switch (r.op) {
     case 0x2000: LoadPicture(t, r); break;
     case 0x2001: AddPart(t, r); break;
-    case 0x100f: t[kWChanged] = 1; break;  // the colour filter of the surface filters is not in this build
+    case 0x100f: FilterPicture(t, r); break;
     case 0x2010: std::memcpy(s.dest, &r.p[1], sizeof s.dest); break;
   }
   s.state |= kAutoDBBegun | kAutoDBFinish;
@@ -594,12 +606,19 @@ int32_t AutoDBSnapshotWrite(uint8_t* out, size_t size) {
   return 1;
 }
 
-int32_t AutoDBSnapshotRead(const uint8_t* in, size_t size) {
-  if (!in || size != kAutoDBSnapshotBytes) return 0;
+namespace {
+
+// A stored block decoded whole, before anything live changes.
+struct StoredTables {
   AutoDBSlot slots[kAutoDBSlots];
   AutoDBBind binds[kAutoDBSlots];
   AutoDBRec recs[kAutoDBSlots];
-  for (AutoDBSlot& s : slots) {
+};
+
+// Decodes the block; false when a running slot names a binding, step or
+// record the tables do not have.
+bool DecodeStored(const uint8_t* in, StoredTables& t) {
+  for (AutoDBSlot& s : t.slots) {
     s.binding = GetInt(in);
     for (int32_t& r : s.records) r = GetInt(in);
     s.step = GetInt(in);
@@ -614,26 +633,42 @@ int32_t AutoDBSnapshotRead(const uint8_t* in, size_t size) {
     if (!(s.state & kAutoDBRunning)) continue;
     if (s.binding < 0 || s.binding >= kAutoDBBindings || s.step < 0 || s.step >= kAutoDBSteps ||
         s.records[s.step] < 0)
-      return 0;
+      return false;
     for (int i = 0; i < kAutoDBSteps && s.records[i] >= 0; ++i)
-      if (s.records[i] >= kAutoDBRecords) return 0;
+      if (s.records[i] >= kAutoDBRecords) return false;
   }
-  for (AutoDBBind& b : binds) {
+  for (AutoDBBind& b : t.binds) {
     b.kind = GetInt(in);
     b.index = GetInt(in);
   }
-  for (AutoDBRec& r : recs) {
+  for (AutoDBRec& r : t.recs) {
     r.op = GetInt(in);
     for (int32_t& p : r.p) p = GetInt(in);
   }
-  std::memcpy(Slots, slots, sizeof Slots);
-  std::memcpy(Bindings, binds, sizeof binds);
-  std::memcpy(Records, recs, sizeof recs);
+  return true;
+}
+
+}  // namespace
+
+int32_t AutoDBSnapshotRead(const uint8_t* in, size_t size) {
+  if (!in || size != kAutoDBSnapshotBytes) return 0;
+  StoredTables t;
+  if (!DecodeStored(in, t)) return 0;
+  std::memcpy(Slots, t.slots, sizeof Slots);
+  std::memcpy(Bindings, t.binds, sizeof t.binds);
+  std::memcpy(Records, t.recs, sizeof t.recs);
   std::memset(Views, 0, sizeof Views);
   for (AutoDBSlot& s : Slots)
     if (s.state & kAutoDBRunning) s.state |= kAutoDBResolve;
   return 1;
 }
+
+void AutoDBSnapStore(uint8_t* out) { AutoDBSnapshotWrite(out, kAutoDBSnapshotBytes); }
+int AutoDBSnapCheck(const uint8_t* in) {
+  StoredTables t;
+  return in && DecodeStored(in, t) ? 1 : 0;
+}
+void AutoDBSnapLoad(const uint8_t* in) { AutoDBSnapshotRead(in, kAutoDBSnapshotBytes); }
 
 ArgCursor* AutoDBCtrlRun(ArgCursor* cursor) {
   int32_t r = -1, sub = -1;

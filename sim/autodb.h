@@ -103,6 +103,12 @@ int32_t AutoDBStandChange(int32_t t, int32_t k, const int32_t* codes, int count)
 // changed.
 int32_t AutoDBSnapshotWrite(uint8_t* out, size_t size);
 int32_t AutoDBSnapshotRead(const uint8_t* in, size_t size);
+// The same as the page snapshot's codec of its kAutoDBSnapshotBytes: check
+// decodes the block into a staging copy and says whether it can be taken,
+// load installs it (a block check refused changes nothing).
+void AutoDBSnapStore(uint8_t* out);
+int AutoDBSnapCheck(const uint8_t* in);
+void AutoDBSnapLoad(const uint8_t* in);
 
 ArgCursor* AutoDBCtrlRun(ArgCursor* cursor);
 void AutoDBBindCommands();

@@ -525,7 +525,8 @@ int32_t ChipSnapshotRestore(const uint8_t* in, size_t size) {
   if (!in || size != kChipRecBytes) return -1;
   int32_t words[kChipFields];
   ChipRecDecode(in, words);
-  if (words[kChipOwner] < 0) return 0;
+  // A block of zeros is a page without an emitter: only an owner in use makes one.
+  if (words[kChipOwner] < 1) return 0;
   const int32_t n = ChipRecAlloc(0);
   if (!n) return -1;
   std::memcpy(Chips[n], words, sizeof words);
@@ -537,6 +538,11 @@ int32_t ChipSnapshotRestore(const uint8_t* in, size_t size) {
   for (int32_t i = 0; i < steps; ++i) ChipStep();
   return 1;
 }
+
+void ChipSnapStore(uint8_t* out) { ChipSnapshotWrite(out, kChipRecBytes); }
+// Any 102 words are a record the scripts could have set up with ChipPrm.
+int ChipSnapCheck(const uint8_t* in) { return in ? 1 : 0; }
+void ChipSnapLoad(const uint8_t* in) { ChipSnapshotRestore(in, kChipRecBytes); }
 
 ArgCursor* ChipModeRun(ArgCursor* cursor) {
   int32_t mode = 0;

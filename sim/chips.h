@@ -50,12 +50,17 @@ void ChipRecDecode(const uint8_t in[kChipRecBytes], int32_t fields[kChipFields])
 int32_t ChipFirstEmitter();  // lowest number whose owner is itself, or 0
 // The first emitter's 408 bytes, or zeros when there is none; 0 when size is short.
 int32_t ChipSnapshotWrite(uint8_t* out, size_t size);
-// Re-creates a stored emitter: nothing when its owner word is negative; else a
+// Re-creates a stored emitter: nothing when its owner word is below 1; else a
 // new record with the stored words, its slot and owner its own number, the
 // view reset and as many steps as its limit word says (at most 4096). 1 when an
 // emitter was made, 0 for nothing to make, -1 for a block of the wrong size or
 // no free record.
 int32_t ChipSnapshotRestore(const uint8_t* in, size_t size);
+// The same as the page snapshot's codec of its kChipRecBytes (check takes
+// every block; load re-creates the emitter after the load freed every chip).
+void ChipSnapStore(uint8_t* out);
+int ChipSnapCheck(const uint8_t* in);
+void ChipSnapLoad(const uint8_t* in);
 
 ArgCursor* ChipModeRun(ArgCursor* cursor);
 ArgCursor* ChipAllocRun(ArgCursor* cursor);

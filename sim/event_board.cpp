@@ -765,37 +765,58 @@ void EvtSnapshotWrite(uint8_t* out) {
   PutWord(p, EvtBoardItemCount);
 }
 
-int EvtSnapshotRead(const uint8_t* in, uint32_t size) {
-  if (size < kEvtSnapshotBytes) return 0;
-  static EvtGroup groups[kEvtGroupCount];
-  static EvtBoardItem items[kEvtBoardItemsMax];
+namespace {
+
+// A stored block decoded whole, before anything live changes.
+struct StoredBoard {
+  EvtGroup groups[kEvtGroupCount];
+  EvtBoardItem items[kEvtBoardItemsMax];
+  int32_t itemCount;
+};
+
+// Decodes the block; false when a count, a member or an item's character is
+// outside its table.
+bool DecodeStored(const uint8_t* in, StoredBoard& b) {
   const uint8_t* p = in;
-  for (EvtGroup& g : groups)
+  for (EvtGroup& g : b.groups)
     for (int32_t& m : g.members) m = GetWord(p);
-  for (EvtGroup& g : groups) g.count = GetWord(p);
-  for (EvtGroup& g : groups)
+  for (EvtGroup& g : b.groups) g.count = GetWord(p);
+  for (EvtGroup& g : b.groups)
     for (int32_t& k : g.kindCounters) k = GetWord(p);
-  for (EvtGroup& g : groups)
+  for (EvtGroup& g : b.groups)
     for (int32_t& t : g.timers) t = GetWord(p);
-  for (EvtBoardItem& item : items) {
+  for (EvtBoardItem& item : b.items) {
     EvtBoardItemRead(p, &item);
     p += 11 * 4;
   }
-  const int32_t itemCount = GetWord(p);
-  for (const EvtGroup& g : groups) {
-    if (g.count < 0 || g.count > kEvtGroupMembersMax) return 0;
+  b.itemCount = GetWord(p);
+  for (const EvtGroup& g : b.groups) {
+    if (g.count < 0 || g.count > kEvtGroupMembersMax) return false;
     for (int32_t m : g.members)
-      if (m < 0 || m >= kEvtMax) return 0;
+      if (m < 0 || m >= kEvtMax) return false;
   }
-  if (itemCount < 0 || itemCount > kEvtBoardItemsMax) return 0;
-  for (int i = 0; i < itemCount; ++i)
-    if (items[i].chr < 0 || items[i].chr >= kChrMain) return 0;
-  std::memcpy(EvtGroups, groups, sizeof groups);
-  std::memcpy(EvtBoardItems, items, sizeof items);
-  EvtBoardItemCount = itemCount;
+  if (b.itemCount < 0 || b.itemCount > kEvtBoardItemsMax) return false;
+  for (int i = 0; i < b.itemCount; ++i)
+    if (b.items[i].chr < 0 || b.items[i].chr >= kChrMain) return false;
+  return true;
+}
+
+StoredBoard Staged;  // what a check or a load decodes into
+
+}  // namespace
+
+int EvtSnapshotRead(const uint8_t* in, uint32_t size) {
+  if (size < kEvtSnapshotBytes || !DecodeStored(in, Staged)) return 0;
+  std::memcpy(EvtGroups, Staged.groups, sizeof Staged.groups);
+  std::memcpy(EvtBoardItems, Staged.items, sizeof Staged.items);
+  EvtBoardItemCount = Staged.itemCount;
   std::memset(EvtRevealDelay, 0, sizeof EvtRevealDelay);
   return 1;
 }
+
+void EvtSnapStore(uint8_t* out) { EvtSnapshotWrite(out); }
+int EvtSnapCheck(const uint8_t* in) { return in && DecodeStored(in, Staged) ? 1 : 0; }
+void EvtSnapLoad(const uint8_t* in) { EvtSnapshotRead(in, kEvtSnapshotBytes); }
 
 ArgCursor* EvtCtrl(ArgCursor* cursor) {
   int32_t sub = -1;

@@ -148,6 +148,11 @@ void EvtSnapshotWrite(uint8_t* out);  // kEvtSnapshotBytes bytes
 // the items' characters 0-1499)
 // and only then replaces the groups and items; 0 leaves them as they were.
 int EvtSnapshotRead(const uint8_t* in, uint32_t size);
+// The same as the page snapshot's codec of its kEvtSnapshotBytes: check
+// decodes and checks without changing anything, load installs.
+void EvtSnapStore(uint8_t* out);
+int EvtSnapCheck(const uint8_t* in);
+void EvtSnapLoad(const uint8_t* in);
 // One board item as 11 little-endian words, and back.
 void EvtBoardItemWrite(const EvtBoardItem& item, uint8_t* out);
 void EvtBoardItemRead(const uint8_t* in, EvtBoardItem* item);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/byte_order.h"
 #include "graphics/loader.h"
 #include "graphics/present.h"
 #include "graphics/surface.h"
@@ -353,6 +354,23 @@ ArgCursor* OperandsOnlyRun(ArgCursor* cursor) {
   while (static_cast<int8_t>(cursor->next) < static_cast<int8_t>(cursor->count)) cursor = VMgetArgs(cursor, &ignored);
   MsgBindOutsideSeek();
   return cursor;
+}
+
+void FaceConvSnapStore(uint8_t* out) {
+  for (const auto& row : FaceConvTbl)
+    for (int32_t v : row) {
+      StoreLe32(out, static_cast<uint32_t>(v));
+      out += 4;
+    }
+}
+// Any values are rows \FaceConv( could have set.
+int FaceConvSnapCheck(const uint8_t* in) { return in ? 1 : 0; }
+void FaceConvSnapLoad(const uint8_t* in) {
+  for (auto& row : FaceConvTbl)
+    for (int32_t& v : row) {
+      v = static_cast<int32_t>(LoadLe32(in));
+      in += 4;
+    }
 }
 
 void FaceEscapesBindCommands() {

@@ -26,4 +26,10 @@ ArgCursor* NameGetRun(ArgCursor* cursor);   // \NameGet(
 ArgCursor* VoiceRun(ArgCursor* cursor);     // \Voice(
 ArgCursor* SeRun(ArgCursor* cursor);        // \SE(
 ArgCursor* OperandsOnlyRun(ArgCursor* cursor);  // \Efc(, \EfcR(, \DifTbl(, \DifCur(
+// The page snapshot's codec of the face conversion table: 12 little-endian
+// words, row 0 then row 1 (check takes every block).
+void FaceConvSnapStore(uint8_t* out);
+int FaceConvSnapCheck(const uint8_t* in);
+void FaceConvSnapLoad(const uint8_t* in);
+
 void FaceEscapesBindCommands();  // also installs the voice wait

@@ -123,10 +123,51 @@ TEST_F(SampleSaveLoad, SavesAndLoadsSlotZero) {
   EXPECT_EQ(regs_[201], 200);
   ASSERT_TRUE(fs::exists(game_ / "Save" / "ZAVU_s00.dat"));
   ASSERT_TRUE(RunGame(200, "--input " + (game_ / "load.txt").string()));
-  EXPECT_EQ(regs_[201], 101 + 49);
+  // The count the page of frame 100 began with, then one tick in each frame
+  // from the load's (151) to the last.
+  EXPECT_EQ(regs_[201], 99 + 50);
   EXPECT_EQ(regs_[313], 2001);  // the loaded slot's thumbnail and date are shown again
   EXPECT_EQ(Output().find("cannot"), std::string::npos) << Output();
   EXPECT_EQ(Output().find("does not exist"), std::string::npos) << Output();
+}
+
+}  // namespace
+
+namespace {
+
+// A save while the animator moves a character: the loading run goes on with
+// the move from the saved frame, and the emitter is there again.
+class AnimationLoadRun : public headless::HeadlessTest {};
+
+TEST_F(AnimationLoadRun, TheAnimationGoesOnFromTheSavedFrame) {
+  NewGame("qex_anim_load_e2e");
+  fs::create_directories(game_ / "Script");
+  fs::copy_file(kScripts / "anim_pages.qvs", game_ / "Script" / "anim_pages.qvs");
+  headless::AddStartScript(game_, kScripts / "anim_save.qvs");
+  ASSERT_TRUE(RunGame(40));
+  ASSERT_TRUE(fs::exists(game_ / "Save" / "ZAVU_s07.dat"));
+  const int32_t saved = regs_[606];
+  ASSERT_GT(saved, 100);  // the move had run some 30 frames
+  ASSERT_EQ(saved % 5, 0);
+  headless::WriteFile(game_, "Script/_system.qvs",
+                      ":Main\n"
+                      "ExtCall \"anim_pages\", \"Setup\"\n"
+                      "@2500 = 1\n"
+                      "ILoad 7\n"
+                      "Wait 1\n"
+                      "@2501 = 1\n"
+                      ":Idle\n"
+                      "Wait 1\n"
+                      "Jump \"Idle\"\n");
+  ASSERT_TRUE(RunGame(40));
+  EXPECT_EQ(regs_[2501], 0);        // the load took place
+  EXPECT_EQ(regs_[606], saved);     // the saved registers are back
+  EXPECT_EQ(regs_[2606], saved + 5);  // the load's own step of the animator
+  EXPECT_EQ(regs_[2706], saved + 5 + 20 * 5);
+  EXPECT_EQ(regs_[2608], 100);      // still at its depth
+  EXPECT_EQ(regs_[2801], 12345);    // the emitter came back
+  EXPECT_EQ(Output().find("cannot"), std::string::npos) << Output();
+  EXPECT_EQ(Output().find("error"), std::string::npos) << Output();
 }
 
 }  // namespace

@@ -19,7 +19,11 @@
 #include "sound/sound_front.h"
 #include "text/message_window.h"
 #include "script/script_cache.h"
+#include "sim/autodb.h"
+#include "sim/chips.h"
+#include "sim/event_board.h"
 #include "tests/saves/save_fixture.h"
+#include "text/layout_escapes.h"
 
 namespace {
 
@@ -60,6 +64,10 @@ class SnapshotTest : public SaveTest {
     ExtPrmReset();
     DXGLsurfReset();
     DXGLloaderReset();
+    ChipReset();
+    AutoDBReset();
+    EvtReset();
+    LayoutEscapesReset();
     Put("Script/pages.qvs",
         ":Start\nIPageStart 3\n@10 = 1\nIPageStart 4, 1\n@11 = 1\n:Walk\nWait 1\nJump \"Walk\"\n");
     ASSERT_NE(ChrAlloc(kChrMain), nullptr);
@@ -72,6 +80,10 @@ class SnapshotTest : public SaveTest {
     PageStateReset();
     DXGLsurfReset();
     DXGLloaderReset();
+    ChipReset();
+    AutoDBReset();
+    EvtReset();
+    LayoutEscapesReset();
     SaveTest::TearDown();
   }
   static void Register(int id, const char* name) {
@@ -366,6 +378,219 @@ TEST_F(SnapshotTest, LoadRequestsLeaveTheLastAndMinusOnePostsTheSystemEvent) {
   ASSERT_EQ(CallHandler(ILoad, {IntCell(0x30)}), 0);
   EXPECT_EQ(VMPendingWord, kPendingLoad);
   VMPendingWord = 0;
+}
+
+// The records the other modules keep in the block: an emitter, an animator
+// slot moving character 6, event groups with a board item, the face rows.
+class SnapshotRecordsTest : public SnapshotTest {
+ protected:
+  static constexpr int kSlotState = kSnapAnimatorOffset + 27 * 4;  // slot 0's state word
+
+  void SetUp() override {
+    SnapshotTest::SetUp();
+    Register(1, "pages.qvs");
+    IPageIndexBuild();
+    OpenPage();
+    ASSERT_EQ(DXGLmakeSurf(1001, 800, 600, kSurfHeap), 1);
+  }
+  static void MakeRecords() {
+    const int32_t e = ChipRecAlloc(0);
+    ASSERT_EQ(e, 1);
+    int32_t* r = ChipRecord(e);
+    r[kChipChrFirst] = 100, r[kChipChrStep] = 1, r[kChipChrEnd] = 110, r[kChipSize] = 0x01020304;
+    r[kChipPosBase + 1] = -77;  // no limit word: the load steps it no frame
+    SnapChrList[0] = 6 + 1;
+    ChrRec* c = ChrAlloc(6);
+    c->x = 100, c->y = 300, c->z = 100;
+    ASSERT_EQ(AutoDBSetBind(1, 0x10, 6), 1);
+    const int32_t move[kAutoDBParams] = {0, 100, 0, 500, 0, 100, 7};
+    ASSERT_EQ(AutoDBSetStep(3, 0x1010, move), 1);
+    const int32_t list[kAutoDBSteps] = {3, -1, -1, -1, -1, -1, -1, -1}, lengths[kAutoDBSteps] = {10};
+    ASSERT_EQ(AutoDBStart(1, list, lengths), 1);
+    AutoDBUpdate(0, -1);
+    EvtGroups[2].members[0] = 17;
+    EvtGroups[2].count = 1;
+    EvtGroups[2].timers[0] = -3;
+    EvtGroups[2].kindCounters[5] = 2;
+    EvtBoardItemCount = 1;
+    EvtBoardItems[0] = {0x2105, 17, 1, 2, 520, 0x200, 8, 1, 1, 3, 4};
+    const int32_t rows[2][kFaceConvValues] = {{1, 2, 3, 4, 5, 6}, {-1, -2, 300, 0, 0, 65536}};
+    std::memcpy(FaceConvTbl, rows, sizeof rows);
+  }
+  // What the live game does after the page: every record changes.
+  static void MoveOn() {
+    ChipRecFree(0);
+    AutoDBUpdate(0, -1);
+    const int32_t list[kAutoDBSteps] = {3, -1, -1, -1, -1, -1, -1, -1}, lengths[kAutoDBSteps] = {40};
+    AutoDBStart(1, list, lengths);  // a second slot, which the restore stops
+    EvtReset();
+    LayoutEscapesReset();
+  }
+};
+
+TEST_F(SnapshotRecordsTest, TheModulesRecordsComeBackAndTheBlockIsTakenAgainAsItWas) {
+  MakeRecords();
+  SnapTake(0);
+  const std::vector<uint8_t> first(SaveSnapshot, SaveSnapshot + kSaveSnapshotSize);
+  EXPECT_EQ(Word(first, kSnapChipOffset + 4 * kChipSize), 0x01020304u);
+  EXPECT_EQ(Word(first, kSnapAnimatorOffset + 18 * 4), 1u);  // slot 0's counter
+  EXPECT_EQ(Word(first, kSnapEventBoardOffset + 4 * (2 * 16)), 17u);
+  EXPECT_EQ(Word(first, kSnapFaceOffset + 4 * 11), 65536u);
+  MoveOn();
+
+  SnapImage* image = SnapImageNew();
+  ASSERT_EQ(SnapDecode(first.data(), image), 1);
+  ASSERT_EQ(SnapRestore(*image), 1);
+  SnapImageFree(image);
+  SnapFinishRestore();
+  ASSERT_EQ(ChipInUse(), 1);
+  EXPECT_EQ(ChipRecord(1)[kChipOwner], 1);
+  EXPECT_EQ(ChipRecord(1)[kChipPosBase + 1], -77);
+  EXPECT_EQ(AutoDBSlotOf(0)->counter, 1);
+  EXPECT_FALSE(AutoDBSlotState(1) & kAutoDBRunning);
+  EXPECT_EQ(EvtBoardItems[0].chr, 520);
+  EXPECT_EQ(EvtGroups[2].timers[0], -3);
+  EXPECT_EQ(FaceConvTbl[1][2], 300);
+
+  // Taken again, the block is the first one, but that the restored slot is
+  // marked to look its target up again.
+  SnapTake(0);
+  std::vector<uint8_t> expected = first;
+  SetWord(expected.data() + kSlotState, Word(first, kSlotState) | kAutoDBResolve);
+  for (int i = 0; i < kSaveSnapshotSize; ++i) ASSERT_EQ(SaveSnapshot[i], expected[i]) << "offset " << i;
+
+  // The animator goes on from where it was: one frame of ten more.
+  const int32_t x = ChrTable[6]->x;
+  AutoDBUpdate(0, -1);
+  EXPECT_EQ(AutoDBSlotOf(0)->counter, 2);
+  EXPECT_GT(ChrTable[6]->x, x);
+}
+
+TEST_F(SnapshotRecordsTest, ADamagedRecordIsRefusedBeforeAnythingIsTornDown) {
+  MakeRecords();
+  SnapTake(0);
+  const std::vector<uint8_t> good(SaveSnapshot, SaveSnapshot + kSaveSnapshotSize);
+  struct Case {
+    const char* what;
+    int offset;
+    uint32_t value;
+  } const cases[] = {
+      {"animator binding past the table", kSnapAnimatorOffset, 1000},
+      {"animator record past the table", kSnapAnimatorOffset + 4, 10000},
+      {"animator step past the list", kSnapAnimatorOffset + 9 * 4, 9},
+      {"animator step on no record", kSnapAnimatorOffset + 9 * 4, 1},
+      {"event group count", kSnapEventBoardOffset + 4 * (80 + 2), 16},
+      {"event group member", kSnapEventBoardOffset + 4 * 3, 1024},
+      {"board item count", kSnapEventBoardOffset + kSnapEventBoardBytes - 4, 65},
+      {"board item character", kSnapEventBoardOffset + 4 * (485 + 4), 1500},
+  };
+  Reg[5] = 42;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bad = good;
+    SetWord(bad.data() + c.offset, c.value);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ILoadFromBlock(bad.data()), 0) << c.what;
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot be taken"), std::string::npos) << c.what;
+    EXPECT_EQ(Reg[5], 42) << c.what;
+    EXPECT_EQ(ChipInUse(), 1) << c.what;
+    EXPECT_EQ(ChipRecord(1)[kChipSize], 0x01020304) << c.what;
+    EXPECT_EQ(AutoDBSlotOf(0)->counter, 1) << c.what;
+    EXPECT_EQ(EvtBoardItemCount, 1) << c.what;
+    EXPECT_EQ(FaceConvTbl[0][0], 1) << c.what;
+    EXPECT_NE(ChrTable[6], nullptr) << c.what;
+  }
+}
+
+TEST_F(SnapshotRecordsTest, ALoadMakesTheEmitterAgainAndStepsTheAnimatorOnce) {
+  // A slot resting on nothing that holds goes on; one whose list holds
+  // further on ends its current step.
+  ASSERT_EQ(AutoDBSetBind(1, 0, 1000), 1);
+  const int32_t timed[kAutoDBParams] = {0, 100, 0, 0, 0, 100, 0}, held[kAutoDBParams] = {kAutoDBHold, 100, 0, 0, 0, 100, 0};
+  ASSERT_EQ(AutoDBSetStep(3, 0x1010, timed), 1);
+  ASSERT_EQ(AutoDBSetStep(4, 0x1010, held), 1);
+  const int32_t plain[kAutoDBSteps] = {3, -1, -1, -1, -1, -1, -1, -1}, holding[kAutoDBSteps] = {3, 4, -1, -1, -1, -1, -1, -1};
+  const int32_t lengths[kAutoDBSteps] = {10, 10};
+  Reg[1008] = 100;  // the register block's depth
+  ASSERT_EQ(AutoDBStart(1, plain, lengths), 1);
+  ASSERT_EQ(AutoDBStart(1, holding, lengths), 1);
+  AutoDBUpdate(0, -1);
+  AutoDBUpdate(0, -1);
+
+  struct Case {
+    const char* what;
+    int32_t limit;    // the stored emitter's limit word; -1: no emitter
+    int32_t inUse;    // chips after the load
+  } const cases[] = {
+      {"an emitter stepped three frames", 3, 1 + 3 * 2},
+      {"an emitter not stepped", 0, 1},
+      {"no emitter", -1, 0},
+  };
+  for (const Case& c : cases) {
+    ChipReset();
+    if (c.limit >= 0) {
+      const int32_t e = ChipRecAlloc(0);
+      int32_t* r = ChipRecord(e);
+      r[kChipSpawnKind] = 1, r[kChipSpawnPeriod] = 1, r[kChipSpawnCount] = 2, r[kChipInitKind] = 2;
+      r[kChipMoveKind] = 2, r[kChipChrFirst] = 100, r[kChipChrStep] = 1, r[kChipChrEnd] = 200;
+      const int32_t box[6] = {-4608, 4608, -4608, 4608, -4608, 4608};
+      std::memcpy(&r[kChipPosBox], box, sizeof box);
+      r[kChipLimit] = c.limit;
+    }
+    SnapTake(0);
+    const std::vector<uint8_t> block(SaveSnapshot, SaveSnapshot + kSaveSnapshotSize);
+    // The live game has other chips by now: an emitter with particles.
+    const int32_t other = ChipRecAlloc(0);
+    ChipRecord(other)[kChipSpawnKind] = 1;
+    ChipRecord(other)[kChipInitKind] = 2;
+    ChipRecord(other)[kChipMoveKind] = 2;
+    ChipRecord(other)[kChipChrFirst] = 300, ChipRecord(other)[kChipChrStep] = 1, ChipRecord(other)[kChipChrEnd] = 310;
+    ChipRecord(other)[kChipSpawnCount] = 1;
+    ChipStep();
+    ASSERT_NE(ChrTable[300], nullptr) << c.what;
+
+    ChrTable[kChrMain]->waitMs = 16;  // the main task sat in a wait when the load came
+    ASSERT_EQ(ILoadFromBlock(block.data()), 1) << c.what;
+    EXPECT_EQ(ChrTable[kChrMain]->waitMs, 0) << c.what;  // the resumed page starts with no wait pending
+    EXPECT_EQ(ChipInUse(), c.inUse) << c.what;
+    EXPECT_EQ(ChrTable[300], nullptr) << c.what;  // the other emitter's particle went with it
+    EXPECT_EQ(ChipFirstEmitter(), c.limit >= 0 ? 1 : 0) << c.what;
+    if (c.limit > 0) EXPECT_NE(ChrTable[100], nullptr) << c.what;
+    // Slot 0 took its one step on from the stored counter; slot 1 ended its
+    // step and began the holding one.
+    EXPECT_EQ(AutoDBSlotOf(0)->counter, 3) << c.what;
+    EXPECT_EQ(AutoDBSlotOf(1)->step, 1) << c.what;
+    EXPECT_EQ(AutoDBSlotOf(1)->counter, 1) << c.what;
+    // The next case stores the same slots again.
+    AutoDBSnapLoad(block.data() + kSnapAnimatorOffset);
+  }
+}
+
+TEST_F(SnapshotRecordsTest, ALoggedColourFilterIsReplayedOntoTheRebuiltSurface) {
+  // Surface 5 made 2 x 1 and its blue turned up from 0 to 255 by the curve (255, 255, 0, 0).
+  SnapSurfList[0] = 5 + 1;
+  SnapSurfListCount = 1;
+  ASSERT_EQ(DXGLmakeSurf(5, 2, 1, kSurfHeap), 1);
+  SnapSurfOpCount[0] = 1;
+  SnapSurfFileId[0][0] = 0;
+  SnapSurfOps[0][0] = SnapSurfOp{{2, 1, kSurfHeap, kNoColourKey, 0, 0}};
+  const int32_t curves[12] = {255, 255, 0, 0, 255, 0, 255, 255, 255, 0, 255, 255};
+  ASSERT_EQ(ColFilterCore(5, 5, 255, 0, curves), 1);
+  ASSERT_EQ(SnapSurfOpCount[0], 2);
+  ASSERT_EQ(DXGLSurfTable[5]->pixels[0], 255);
+  SnapTake(0);
+  const std::vector<uint8_t> block(SaveSnapshot, SaveSnapshot + kSaveSnapshotSize);
+  DXGLreleaseSurf(5);
+  SnapImage* image = SnapImageNew();
+  ASSERT_EQ(SnapDecode(block.data(), image), 1);
+  ASSERT_EQ(SnapRestore(*image), 1);
+  SnapImageFree(image);
+  ASSERT_NE(DXGLSurfTable[5], nullptr);
+  for (int x = 0; x < 2; ++x) {
+    EXPECT_EQ(DXGLSurfTable[5]->pixels[4 * x], 255) << x;
+    EXPECT_EQ(DXGLSurfTable[5]->pixels[4 * x + 1], 0) << x;
+  }
+  SnapSurfList[0] = 0;
+  SnapSurfListCount = 0;
 }
 
 }  // namespace

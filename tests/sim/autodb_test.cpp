@@ -478,4 +478,45 @@ TEST_F(AutoDBTest, SnapshotRoundTripAndRefusal) {
   EXPECT_EQ(AutoDBSnapshotRead(block.data(), block.size() + 1), 0);
 }
 
+TEST_F(AutoDBTest, TheFilterStepRunsTheToneCurvesOverTheTargetsPicture) {
+  // p3-p6 carry the knee, y0, yk and y255 of group 0 in bits 16-23, of group 1
+  // in bits 8-15 and of group 2 in bits 0-7.
+  struct Case {
+    const char* what;
+    int32_t strength, mode, knees, y0, yk, y255;
+    uint8_t b, g, r;  // the pixel (B 40, G 64, R 100) afterwards
+  } const cases[] = {
+      // Blue inverted, green raised through its knee at 128, red to 0.
+      {"per channel", 255, 0, 0xFF80FF, 0xFF0000, 0x00C800, 0x00FF00, 215, 100, 0},
+      // The sepia preset on the grey 68: R 68, G 68 x 105 / 128, B 68 x 90 / 128.
+      {"sepia", 255, 1, 0xFF8080, 0, 0xFF695A, 0xFFFFFF, 47, 55, 68},
+      // Greyscale at half strength still gives the grey: its curves are flat.
+      {"greyscale", 128, 1, 0xFFFFFF, 0, 0xFFFFFF, 0xFFFFFF, 68, 68, 68},
+      // Strength 0 keeps the picture.
+      {"strength 0", 0, 0, 0xFF80FF, 0xFF0000, 0x00C800, 0x00FF00, 40, 64, 100},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(DXGLmakeSurf(5, 2, 1, kSurfHeap), 1);
+    DXGLSurf* s = DXGLSurfTable[5];
+    for (int x = 0; x < 2; ++x) {
+      uint8_t* px = s->pixels + 4 * x;
+      px[0] = 40, px[1] = 64, px[2] = 100, px[3] = 0x7F;
+    }
+    Reg[kBlock + 3] = 5;
+    Reg[kBlock + 24] = 0;
+    Step(30, 0x100f, {0, c.strength, c.mode, c.knees, c.y0, c.yk, c.y255});
+    Start(1, {30}, {});
+    AutoDBUpdate(0, -1);
+    EXPECT_FALSE(Running(0)) << c.what;  // an instant step ends in its update
+    EXPECT_EQ(Reg[kBlock + 24], 1) << c.what;
+    for (int x = 0; x < 2; ++x) {
+      const uint8_t* px = s->pixels + 4 * x;
+      EXPECT_EQ(px[0], c.b) << c.what;
+      EXPECT_EQ(px[1], c.g) << c.what;
+      EXPECT_EQ(px[2], c.r) << c.what;
+      EXPECT_EQ(px[3], 0x7F) << c.what;
+    }
+  }
+}
+
 }  // namespace
