@@ -21,6 +21,13 @@ char LoadCallLabel[256];
 
 namespace {
 
+// Copies a name into a field of its own size, cut to fit and terminated.
+void CopyName(char* out, size_t size, const char* in) {
+  const size_t n = strnlen(in, size - 1);
+  std::memcpy(out, in, n);
+  out[n] = 0;
+}
+
 constexpr int kMainStack = kCallStackCount - 1;
 
 void Post(int32_t slot) {
@@ -56,13 +63,13 @@ int EnterLoadCall() {
   uint32_t& depth = CallStackDepth[kMainStack];
   if (depth < uint32_t(kCallStackDepth)) {
     const ScrSlot* resumed = ScrSlotGet(mainTask->scriptId);
-    std::snprintf(CallStack[kMainStack][depth].scriptName, kChrScriptNameMax, "%s", resumed ? resumed->loadedName : "");
+    CopyName(CallStack[kMainStack][depth].scriptName, kChrScriptNameMax, resumed ? resumed->loadedName : "");
     CallStack[kMainStack][depth].offset = VMPosToOffset(mainTask->codePos);
     ++depth;
   }
   mainTask->scriptId = id;
   mainTask->codePos = pos;
-  std::snprintf(mainTask->scriptName, kChrScriptNameMax, "%s", ScrSlotGet(id)->fileName);
+  CopyName(mainTask->scriptName, kChrScriptNameMax, ScrSlotGet(id)->fileName);
   CurScriptId = id;
   return 1;
 }
@@ -140,7 +147,7 @@ ArgCursor* ILoadCall(ArgCursor* c) {
   if (VMSeekGuard()) return c;
   if (!script[0]) {
     const ScrSlot* running = ScrSlotGet(CurScriptId);
-    std::snprintf(script, sizeof script, "%s", running ? running->loadedName : "");
+    CopyName(script, sizeof script, running ? running->loadedName : "");
   }
   std::memcpy(LoadCallScript, script, sizeof script);
   std::memcpy(LoadCallLabel, label, sizeof label);

@@ -554,7 +554,9 @@ TEST_F(SnapshotRecordsTest, ALoadMakesTheEmitterAgainAndStepsTheAnimatorOnce) {
     EXPECT_EQ(ChipInUse(), c.inUse) << c.what;
     EXPECT_EQ(ChrTable[300], nullptr) << c.what;  // the other emitter's particle went with it
     EXPECT_EQ(ChipFirstEmitter(), c.limit >= 0 ? 1 : 0) << c.what;
-    if (c.limit > 0) EXPECT_NE(ChrTable[100], nullptr) << c.what;
+    if (c.limit > 0) {
+      EXPECT_NE(ChrTable[100], nullptr) << c.what;
+    }
     // Slot 0 took its one step on from the stored counter; slot 1 ended its
     // step and began the holding one.
     EXPECT_EQ(AutoDBSlotOf(0)->counter, 3) << c.what;
