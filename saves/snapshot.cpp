@@ -20,6 +20,7 @@
 #include "saves/page_state.h"
 #include "saves/save_slots.h"
 #include "saves/skip.h"
+#include "saves/sprite_menus.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/registers.h"
@@ -58,12 +59,12 @@ constexpr bool Tiles() {
 static_assert(Tiles(), "the sections of the block follow each other without gaps");
 static_assert(kMsgHideSnapBytes == 276 && kMsgWinSnapBytes == 19072);
 static_assert(kSnapThumbSize == kThumbBytes && kSnapThumbSize == kSlotThumbSize);
+static_assert(kSnapMenuBytes == kMenuSnapBytes);
 
 // Stand-ins for the records of modules not in yet.
 void StoreZeros408(uint8_t* out) { std::memset(out, 0, kSnapChipWords * 4); }
 void StoreZerosAnimator(uint8_t* out) { std::memset(out, 0, kSnapAnimatorBytes); }
 void StoreZerosBoard(uint8_t* out) { std::memset(out, 0, kSnapEventBoardBytes); }
-void StoreZerosMenu(uint8_t* out) { std::memset(out, 0, kSnapMenuBytes); }
 void StoreZerosFace(uint8_t* out) { std::memset(out, 0, kSnapFaceBytes); }
 int AcceptAny(const uint8_t*) { return 1; }
 void ApplyNothing(const uint8_t*) {}
@@ -71,7 +72,7 @@ void ApplyNothing(const uint8_t*) {}
 constexpr SnapRecordCodec kChipStandIn = {StoreZeros408, AcceptAny, ApplyNothing};
 constexpr SnapRecordCodec kAnimatorStandIn = {StoreZerosAnimator, AcceptAny, ApplyNothing};
 constexpr SnapRecordCodec kBoardStandIn = {StoreZerosBoard, AcceptAny, ApplyNothing};
-constexpr SnapRecordCodec kMenuStandIn = {StoreZerosMenu, AcceptAny, ApplyNothing};
+constexpr SnapRecordCodec kMenuCodec = {MenuSnapStore, MenuSnapCheck, MenuSnapLoad};
 constexpr SnapRecordCodec kFaceStandIn = {StoreZerosFace, AcceptAny, ApplyNothing};
 
 void Put(uint8_t* at, int32_t v) { StoreLe32(at, uint32_t(v)); }
@@ -240,7 +241,7 @@ void StoreVm(uint8_t* b) {
 SnapRecordCodec SnapChipCodec = kChipStandIn;
 SnapRecordCodec SnapAnimatorCodec = kAnimatorStandIn;
 SnapRecordCodec SnapEventBoardCodec = kBoardStandIn;
-SnapRecordCodec SnapMenuCodec = kMenuStandIn;
+SnapRecordCodec SnapMenuCodec = kMenuCodec;
 SnapRecordCodec SnapFaceCodec = kFaceStandIn;
 
 void SnapTake(uint32_t mode) {
@@ -759,6 +760,6 @@ void SnapReset() {
   SnapChipCodec = kChipStandIn;
   SnapAnimatorCodec = kAnimatorStandIn;
   SnapEventBoardCodec = kBoardStandIn;
-  SnapMenuCodec = kMenuStandIn;
+  SnapMenuCodec = kMenuCodec;
   SnapFaceCodec = kFaceStandIn;
 }
