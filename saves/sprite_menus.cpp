@@ -88,10 +88,11 @@ void FollowMessageWindows(MenuTableRec& t) {
   MsgHideStateRec& h = MsgHideWords;
   const bool canHide = !(h.curHideWord & 0xFF0000FFu) && h.hidden == 0;
   if ((h.hideRequest & 0xFF) && canHide) {
+    const int32_t request = h.hideRequest;
     for (int k = 0; k < t.companionCount; ++k) SetShown(ChrSprite(t.companion[k]), 0);
     LowerAll(t);
     if (h.count > 0) MsgHideApply(0);
-    h.hidden = uint32_t(h.hideRequest);
+    h.hidden = uint32_t(request);
     h.hideRequest = 0;
   } else if (h.hidden && h.showRequest) {
     for (int k = 0; k < t.companionCount; ++k) SetShown(ChrSprite(t.companion[k]), 1);
@@ -221,7 +222,10 @@ Outcome MenuFrame(MenuTableRec& t, Family family, const RunArgs& a) {
       SetShown(c, 0);
     }
   }
-  if (hidden) return Outcome::kWaiting;
+  if (hidden) {
+    VMStatus |= kVMWait;
+    return Outcome::kWaiting;
+  }
 
   // With register 94 set, a held decide action neither records nor chooses.
   const bool decideExcepted = saved && Reg[94] != 0 && (ActionWords.Down & kDecideAction);
