@@ -27,7 +27,9 @@
 #include "script/tasks.h"
 #include "sound/sound_front.h"
 #include "tests/saves/save_fixture.h"
+#include "tests/headless_run.h"
 #include "tests/script/operand_cells.h"
+#include "tests/sound/wave_files.h"
 #include "text/message_window.h"
 
 namespace {
@@ -480,5 +482,157 @@ TEST_F(MenuSnapshotTest, ACompanionCountOutsideTheListIsRefused) {
     EXPECT_EQ(MenuTable.companionCount, 2);
   }
 }
+
+
+// Whole-engine runs through qex-headless: the menu driven by mouse and keys,
+// its interface sounds found in the mixed output by their levels.
+namespace run {
+
+namespace fs = std::filesystem;
+
+constexpr int kMoveLevel = 3000, kOkLevel = 6000, kCancelLevel = 12000;
+
+// A constant 10 ms sound at a level.
+std::string Dc(int level) {
+  wavetest::Fmt f;
+  f.rate = 44100;
+  std::vector<uint8_t> pcm;
+  for (int i = 0; i < 441; ++i) wavetest::Put16(pcm, uint32_t(uint16_t(int16_t(level))));
+  const std::vector<uint8_t> wave = wavetest::Wave(f, pcm);
+  return std::string(wave.begin(), wave.end());
+}
+
+struct Sound {
+  int frame;  // the logic frame it started in
+  int level;
+  bool operator==(const Sound&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Sound& s) { return out << "{" << s.frame << ", " << s.level << "}"; }
+
+// Three items of 100 x 40 one above the other at (100, 100), highlighted from
+// surface 10, in the rectangle they fill; a task counting frames in @201.
+// The menu's statements follow; @501 gets the frame the menu ended in.
+const char kGame[] =
+    ":Main\n"
+    "SMake 10, 100, 120, 0\n"
+    "SFillR 10, 0, 0, 100, 120, 0xFF8080FF\n"
+    "CMake 20, 10, 0, 0, 100, 40, 100, 100, 0, 0\n"
+    "CMake 21, 10, 0, 40, 100, 40, 100, 140, 0, 0\n"
+    "CMake 22, 10, 0, 80, 100, 40, 100, 180, 0, 0\n"
+    "MenuInit\n"
+    "SetMenu 0, 20, 1\n"
+    "SetMenu 1, 21, 1\n"
+    "SetMenu 2, 22, 1\n"
+    "SetMenuRect 100, 100, 100, 120\n"
+    "@500 = 1234\n"
+    "CMake 1400\n"
+    "CAnime 1400, \"Count\"\n"
+    "Jump \"Menu\"\n"
+    ":Count\n"
+    "@201 = @201 + 1\n"
+    "Wait 1\n"
+    "Jump \"Count\"\n"
+    ":Done\n"
+    "@501 = @201\n"
+    ":Idle\n"
+    "Wait 1\n"
+    "Jump \"Idle\"\n"
+    ":Menu\n";
+
+// The engine takes no input in its first second; the runs act from frame 100.
+class MenuRunTest : public headless::HeadlessTest {
+ protected:
+  // Runs the menu statements for `frames` frames with the input script; the
+  // interface sounds heard, in order.
+  std::vector<Sound> RunMenu(const std::string& menu, const std::string& input, int frames = 160) {
+    NewGame("qex-menu-run", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    headless::WriteFile(game_, "Script/_system.qvs", std::string(kGame) + menu + "Jump \"Done\"\n");
+    headless::WriteFile(game_, "Sound/SEcmove.wav", Dc(kMoveLevel));
+    headless::WriteFile(game_, "Sound/SEok.wav", Dc(kOkLevel));
+    headless::WriteFile(game_, "Sound/SEcancel.wav", Dc(kCancelLevel));
+    headless::WriteFile(game_, "input.txt", input);
+    std::vector<Sound> heard;
+    if (!RunGame(frames, "--input " + (game_ / "input.txt").string() + " --audio " + (game_ / "a.wav").string()))
+      return heard;
+    const std::vector<uint8_t> b = headless::ReadBytes(game_ / "a.wav");
+    bool quiet = true;
+    for (size_t i = 44; i + 3 < b.size(); i += 4) {
+      const int left = int16_t(b[i] | b[i + 1] << 8);
+      // A frame's sound starts at the nearest sample to its start, 705.6 samples a frame.
+      if (quiet && left != 0) heard.push_back({int(((i - 44) / 4 * 1000 + 352800) / 705600), left});
+      quiet = left == 0;
+    }
+    return heard;
+  }
+  int32_t Reg(int n) const { return regs_.empty() ? -99999 : regs_[n]; }
+};
+
+TEST_F(MenuRunTest, TheMouseChoosesAnItem) {
+  // Over item 1, then item 2, then a click.
+  const std::vector<Sound> heard = RunMenu("Menu 3, 500, 3, 10\n",
+                                           "100 mouse 150 150\n105 mouse 150 190\n110 button left down\n"
+                                           "111 button left up\n");
+  EXPECT_EQ(Reg(500), 2) << Output();
+  EXPECT_EQ(Reg(501), 110);
+  EXPECT_EQ(heard, (std::vector<Sound>{{100, kMoveLevel}, {105, kMoveLevel}, {110, kOkLevel}}));
+}
+
+TEST_F(MenuRunTest, CancelsAndTheirSounds) {
+  struct Case {
+    const char* what;
+    const char* menu;
+    const char* input;
+    std::vector<Sound> heard;
+  } const cases[] = {
+      {"the cancel action", "Menu 3, 500, 0xD, 10\n", "100 mouse 150 110\n110 button right down\n111 button right up\n",
+       {{100, kMoveLevel}, {110, kCancelLevel}}},
+      {"the mouse leaving the rectangle", "Menu 3, 500, 0x31, 10\n", "0 mouse 150 110\n110 mouse 400 400\n",
+       {{0, kMoveLevel}, {110, kCancelLevel}}},
+      {"a press beside the items", "Menu 3, 500, 0xC1, 10\n",
+       "100 mouse 150 110\n105 mouse 400 400\n110 button left down\n111 button left up\n",
+       {{100, kMoveLevel}, {110, kCancelLevel}}},
+      {"without the sound flags", "Menu 3, 500, 0x44, 10\n",
+       "100 mouse 150 110\n110 button right down\n111 button right up\n", {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Sound> heard = RunMenu(c.menu, c.input);
+    EXPECT_EQ(Reg(500), -1) << c.what << "\n" << Output();
+    EXPECT_EQ(Reg(501), 110) << c.what;
+    EXPECT_EQ(heard, c.heard) << c.what;
+  }
+}
+
+TEST_F(MenuRunTest, PollingGoesOnUntilAChoice) {
+  const std::vector<Sound> heard = RunMenu(
+      ":Poll\n"
+      "Menu 3, 500, 0x8003, 10\n"
+      "If2 @500 == -2\n"
+      "  @502 = @502 + 1\n"
+      "  Wait 1\n"
+      "  Jump \"Poll\"\n"
+      "EndIf\n",
+      "100 mouse 150 150\n110 button left down\n111 button left up\n");
+  EXPECT_EQ(Reg(500), 1) << Output();
+  EXPECT_EQ(Reg(501), 110);
+  EXPECT_EQ(Reg(502), 110);  // one poll a frame before it
+  EXPECT_EQ(heard, (std::vector<Sound>{{100, kMoveLevel}, {110, kOkLevel}}));
+}
+
+TEST_F(MenuRunTest, TheKeysCycleOverTheReachableItems) {
+  // Item 1 is disabled: down reaches 0, 2, 0 again; up goes back to 2; Enter chooses it.
+  const std::vector<Sound> heard =
+      RunMenu("MenuStsSet 1, 0x40000000, 1\nMenu 3, 500, 3, 10\n",
+              "90 mouse 20 20\n"
+              "100 key 0xD0 down\n101 key 0xD0 up\n110 key 0xD0 down\n111 key 0xD0 up\n"
+              "120 key 0xD0 down\n121 key 0xD0 up\n130 key 0xC8 down\n131 key 0xC8 up\n"
+              "140 key 0x1C down\n141 key 0x1C up\n");
+  EXPECT_EQ(Reg(500), 2) << Output();
+  EXPECT_EQ(Reg(501), 140);
+  // The mouse moves in the frame of the key; the item lights up in the next.
+  EXPECT_EQ(heard, (std::vector<Sound>{{101, kMoveLevel}, {111, kMoveLevel}, {121, kMoveLevel}, {131, kMoveLevel},
+                                       {140, kOkLevel}}));
+}
+
+}  // namespace run
 
 }  // namespace
