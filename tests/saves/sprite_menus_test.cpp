@@ -12,6 +12,7 @@
 
 #include "core/action_map.h"
 #include "core/cursor.h"
+#include "graphics/picture_decode.h"
 #include "graphics/present.h"
 #include "graphics/surface.h"
 #include "platform/headless/input_headless.h"
@@ -631,6 +632,52 @@ TEST_F(MenuRunTest, TheKeysCycleOverTheReachableItems) {
   // The mouse moves in the frame of the key; the item lights up in the next.
   EXPECT_EQ(heard, (std::vector<Sound>{{101, kMoveLevel}, {111, kMoveLevel}, {121, kMoveLevel}, {131, kMoveLevel},
                                        {140, kOkLevel}}));
+}
+
+// The sample game's menu: GREEN chosen with the mouse, BLUE with the keys,
+// then a cancel; a save made then and loaded in another run brings the menu
+// back with BLUE lit.
+class SampleMenu : public headless::HeadlessTest {
+ protected:
+  // The page's pixel after the run, 0xRRGGBB.
+  uint32_t PagePixel(int x, int y) {
+    const std::vector<uint8_t> png = headless::ReadBytes(game_ / "page.png");
+    int32_t bits = 0, width = 0, height = 0;
+    if (png.empty() || !PngGetInfo(png.data(), uint32_t(png.size()), &bits, &width, &height)) return 0;
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    if (!PngDecode(reinterpret_cast<uint8_t*>(pixels.data()), 4, width * 4, png.data(), uint32_t(png.size())))
+      return 0;
+    return pixels[size_t(y) * width + x] & 0xFFFFFF;
+  }
+};
+
+TEST_F(SampleMenu, ChoosesWithMouseAndKeysAndComesBackWithALoad) {
+  const fs::path sample = fs::path(QEX_BINARY_DIR) / "game";
+  if (!fs::exists(sample / "ZAVU_Sys.fpk")) GTEST_SKIP() << "no sample game built";
+  NewGame("qex_sample_menu");
+  for (const char* name : {"ZAVU_Grp.fpk", "ZAVU_Snd.fpk", "ZAVU_Sys.fpk"})
+    if (fs::exists(sample / name)) fs::copy_file(sample / name, game_ / name);
+  // The items lie at (670, 146 + 38 i), 120 x 32; the movie has ended by frame 430.
+  headless::WriteFile(game_, "use.txt",
+                      "430 mouse 700 190\n440 button left down\n441 button left up\n"
+                      "450 key 0xD0 down\n451 key 0xD0 up\n460 key 0x1C down\n461 key 0x1C up\n"
+                      "470 key 0x2D down\n471 key 0x2D up\n480 mouse 20 590\n"
+                      "490 key 0x1F down\n491 key 0x1F up\n");
+  const std::string page = " --page " + (game_ / "page.png").string();
+  ASSERT_TRUE(RunGame(520, "--input " + (game_ / "use.txt").string() + page)) << Output();
+  EXPECT_EQ(regs_[500], -1);  // the last run was cancelled (X)
+  EXPECT_EQ(regs_[501], 2);   // two choices
+  EXPECT_EQ(regs_[502], 1);
+  EXPECT_EQ(regs_[503], 2);   // BLUE stays lit
+  const uint32_t lit = PagePixel(690, 226), plain = PagePixel(690, 188);
+  EXPECT_EQ(lit, 0x5078E6u);    // BLUE's lit picture
+  EXPECT_EQ(plain, 0x404864u);  // GREEN as the panel draws it
+
+  headless::WriteFile(game_, "load.txt", "20 mouse 20 590\n100 key 0x20 down\n101 key 0x20 up\n");
+  ASSERT_TRUE(RunGame(560, "--input " + (game_ / "load.txt").string() + page)) << Output();
+  EXPECT_EQ(regs_[503], 2);
+  EXPECT_EQ(PagePixel(690, 226), lit);
+  EXPECT_EQ(Output().find("cannot"), std::string::npos) << Output();
 }
 
 }  // namespace run
