@@ -20,6 +20,7 @@
 #include "saves/page_state.h"
 #include "saves/save_slots.h"
 #include "saves/skip.h"
+#include "saves/sprite_menus.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/registers.h"
@@ -63,6 +64,7 @@ constexpr bool Tiles() {
 static_assert(Tiles(), "the sections of the block follow each other without gaps");
 static_assert(kMsgHideSnapBytes == 276 && kMsgWinSnapBytes == 19072);
 static_assert(kSnapThumbSize == kThumbBytes && kSnapThumbSize == kSlotThumbSize);
+static_assert(kSnapMenuBytes == kMenuSnapBytes);
 
 // The records of other modules, each through its own codec.
 static_assert(kChipRecBytes == kSnapChipWords * 4 && kAutoDBSnapshotBytes == kSnapAnimatorBytes);
@@ -72,12 +74,7 @@ constexpr SnapRecordCodec kAnimatorCodec = {AutoDBSnapStore, AutoDBSnapCheck, Au
 constexpr SnapRecordCodec kBoardCodec = {EvtSnapStore, EvtSnapCheck, EvtSnapLoad};
 constexpr SnapRecordCodec kFaceCodec = {FaceConvSnapStore, FaceConvSnapCheck, FaceConvSnapLoad};
 
-// Stand-ins for the records of modules not in yet.
-void StoreZerosMenu(uint8_t* out) { std::memset(out, 0, kSnapMenuBytes); }
-int AcceptAny(const uint8_t*) { return 1; }
-void ApplyNothing(const uint8_t*) {}
-
-constexpr SnapRecordCodec kMenuStandIn = {StoreZerosMenu, AcceptAny, ApplyNothing};
+constexpr SnapRecordCodec kMenuCodec = {MenuSnapStore, MenuSnapCheck, MenuSnapLoad};
 
 void Put(uint8_t* at, int32_t v) { StoreLe32(at, uint32_t(v)); }
 int32_t Get(const uint8_t* at) { return int32_t(LoadLe32(at)); }
@@ -245,7 +242,7 @@ void StoreVm(uint8_t* b) {
 SnapRecordCodec SnapChipCodec = kChipCodec;
 SnapRecordCodec SnapAnimatorCodec = kAnimatorCodec;
 SnapRecordCodec SnapEventBoardCodec = kBoardCodec;
-SnapRecordCodec SnapMenuCodec = kMenuStandIn;
+SnapRecordCodec SnapMenuCodec = kMenuCodec;
 SnapRecordCodec SnapFaceCodec = kFaceCodec;
 
 void SnapTake(uint32_t mode) {
@@ -767,6 +764,6 @@ void SnapReset() {
   SnapChipCodec = kChipCodec;
   SnapAnimatorCodec = kAnimatorCodec;
   SnapEventBoardCodec = kBoardCodec;
-  SnapMenuCodec = kMenuStandIn;
+  SnapMenuCodec = kMenuCodec;
   SnapFaceCodec = kFaceCodec;
 }

@@ -17,6 +17,7 @@
 #include "saves/page_state.h"
 #include "saves/save_slots.h"
 #include "saves/snapshot.h"
+#include "saves/sprite_menus.h"
 #include "script/command_table.h"
 #include "script/compiler.h"
 #include "script/conditionals.h"
@@ -58,6 +59,7 @@ void CmdBindAll() {
   SaveBindCommands();
   FileTableBindCommands();
   SnapBindCommands();
+  MenuBindCommands();
   LoadBindCommands();
   PageBindCommands();
   ThumbBindCommands();

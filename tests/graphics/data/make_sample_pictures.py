@@ -10,6 +10,8 @@
              (0 smiling, 1 surprised, 2 eyes closed, 3 talking, 4 sad, 5 winking)
   spark.png  16x16 RGBA: an opaque warm glow fading to black, for added drawing
   ch01001.png 120x280 RGBA: a standing figure (head, body, arms), clear outside
+  menu.png   252x120 RGBA: the sprite menu's panel (132x120, its three items drawn
+             plain) and, to its right, the three items lit, 120x32 each
 Run from the repository root: python3 tests/graphics/data/make_sample_pictures.py
 """
 import math
@@ -172,6 +174,47 @@ def stand():
     png("ch01001.png", 120, 280, pixel)
 
 
+# Letters of a 3 x 5 block font, one string of three cells a row.
+LETTERS = {
+    "R": ["##.", "#.#", "##.", "#.#", "#.#"], "E": ["###", "#..", "##.", "#..", "###"],
+    "D": ["##.", "#.#", "#.#", "#.#", "##."], "G": [".##", "#..", "#.#", "#.#", ".##"],
+    "N": ["#.#", "###", "###", "#.#", "#.#"], "B": ["##.", "#.#", "##.", "#.#", "##."],
+    "L": ["#..", "#..", "#..", "#..", "###"], "U": ["#.#", "#.#", "#.#", "#.#", "###"],
+}
+
+
+def lettered(word, x, y, left, top, width, height, scale=4):
+    """True where (x, y) falls on the word, centred in the given box."""
+    span = len(word) * 4 * scale - scale
+    lx, ly = x - (left + (width - span) // 2), y - (top + (height - 5 * scale) // 2)
+    if lx < 0 or ly < 0 or lx >= span or ly >= 5 * scale:
+        return False
+    cell, col = divmod(lx // scale, 4)
+    return col < 3 and LETTERS[word[cell]][ly // scale][col] == "#"
+
+
+def menu():
+    words = ["RED", "GREEN", "BLUE"]
+    lit = [(220, 90, 80), (80, 180, 100), (80, 120, 230)]
+
+    def pixel(x, y):
+        if x < 132:
+            if x < 2 or y < 2 or x >= 130 or y >= 118:
+                return (200, 208, 224, 255)
+            for i, word in enumerate(words):
+                top = 6 + 38 * i
+                if 6 <= x < 126 and top <= y < top + 32:
+                    return (170, 180, 200, 255) if lettered(word, x, y, 6, top, 120, 32) else (64, 72, 100, 255)
+            return (30, 36, 56, 200)
+        i, cx, cy = y // 32, x - 132, y % 32
+        if i > 2:
+            return (0, 0, 0, 0)
+        if cx < 2 or cy < 2 or cx >= 118 or cy >= 30:
+            return (255, 255, 255, 255)
+        return (255, 255, 255, 255) if lettered(words[i], cx, cy, 0, 0, 120, 32) else lit[i] + (255,)
+    png("menu.png", 252, 120, pixel)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     title()
@@ -182,3 +225,4 @@ if __name__ == "__main__":
     face()
     spark()
     stand()
+    menu()
