@@ -634,17 +634,12 @@ void WindowFrame(int32_t w) {
   const bool inUse = Has(win[kGuiWinFlags], kGuiWinInUse);
   if (!inUse) return;
   if (LockDepth(win) == 0) WindowRequests(win);
-  // The previous frame's status of every control first, so that a flag-30
-  // link sees its partner's hover of that frame whatever their order.
-  uint32_t old[kGuiControlCount];
-  for (int i = 0; i < kGuiControlCount; ++i) old[i] = U(win[kGuiControlBase + i * kGuiControlFields + kGuiCtlStatus]);
   uint32_t prevHover[kGuiControlCount];
   for (int i = 0; i < kGuiControlCount; ++i) {
     int32_t* ctl = win + kGuiControlBase + i * kGuiControlFields;
-    prevHover[i] = old[i];
-    const int32_t link = ctl[kGuiCtlLink];
-    if (Has(ctl[kGuiCtlFlags], kGuiCtlLinkPrevHover) && link >= 0 && link < kGuiControlCount)
-      prevHover[i] |= old[link] & kGuiHovered;
+    prevHover[i] = U(ctl[kGuiCtlStatus]);
+    if (Has(ctl[kGuiCtlFlags], kGuiCtlLinkPrevHover))
+      if (const int32_t* link = Linked(win, ctl)) prevHover[i] |= U(link[kGuiCtlStatus]) & kGuiHovered;
     ClearBits(ctl[kGuiCtlStatus], kGuiDecided | kGuiCancelled | kGuiValueChanged | (1u << 8) | (1u << 9) |
                                       (3u << kGuiPressShift) | kGuiHovered);
     std::memcpy(ctl + kGuiCtlPrevValue5, ctl + kGuiCtlValue5, 4 * sizeof(int32_t));
