@@ -256,8 +256,11 @@ void CursorJump(int32_t* win, int32_t self, uint32_t codes) {
 
 bool MoveDone(uint32_t mode) { return (mode & 0xFFFF) == 0 || (mode >> 16) == (mode & 0xFFFF); }
 
+// (wa x a + wb x b) / total, truncated toward zero; the products may pass
+// 64 bits for moves a script sets out of all proportion.
 int32_t Mix(int64_t a, int64_t wa, int64_t b, int64_t wb, int64_t total) {
-  return static_cast<int32_t>((wa * a + wb * b) / total);
+  const __int128 sum = static_cast<__int128>(wa) * a + static_cast<__int128>(wb) * b;
+  return static_cast<int32_t>(static_cast<int64_t>(sum / total));
 }
 
 void AdvanceMove(GuiCursorMove& m) {

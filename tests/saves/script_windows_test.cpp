@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -680,6 +681,38 @@ TEST_F(ScriptWindows, PulsePresetPressesDecideOnItsFrame) {
   // Not yet finished: 0x2022 waits.
   M({0, 0x2020, 0x1, 0, 0x10, 2, 3, 3, 0, 0, 0, 0});
   EXPECT_TRUE(Menu({0, 0x2022}).waits);
+}
+
+TEST_F(ScriptWindows, ScriptsCannotReachPastTheTables) {
+  // Random sub-commands with operands in and out of every range, a frame
+  // after each: nothing may be read or written outside the records (the
+  // sanitizer build checks), and the register file only through its range.
+  std::mt19937 rng(20261219);
+  const int32_t subs[] = {0,      1,      2,      3,      0x10,   0x11,   0x12,   0x13,   0x18,   0x1000,
+                          0x1001, 0x1002, 0x1010, 0x1011, 0x1012, 0x1013, 0x1100, 0x2000, 0x2010, 0x2011,
+                          0x2012, 0x2013, 0x2020, 0x2021, 0x2022, 0x203F};
+  const int32_t edges[] = {-1, 0, 1, 7, 8, 15, 16, 63, 64, 98, 99, 498, 499, 4999, 5000, 32220, 32221,
+                           INT32_MIN, INT32_MAX, 0x7F, 0xFF, 0x10010001, 0x041100FF, -101, -102, -103};
+  auto operand = [&] {
+    switch (rng() % 3) {
+      case 0: return edges[rng() % (sizeof edges / sizeof edges[0])];
+      case 1: return static_cast<int32_t>(rng() % 600);
+      default: return static_cast<int32_t>(rng());
+    }
+  };
+  for (int n = 0; n < 20; ++n) Picture(100 + n, 40 * n, 300);
+  for (int i = 0; i < 20000; ++i) {
+    std::vector<VMInsn> cells{IntCell(static_cast<int32_t>(rng() % 5200) - 100), IntCell(rng() % 8 ? 0 : operand()),
+                              IntCell(subs[rng() % (sizeof subs / sizeof subs[0])])};
+    const int count = static_cast<int>(rng() % 17);
+    for (int k = 0; k < count; ++k) cells.push_back(IntCell(operand()));
+    CallHandler(MenuCtrl, cells);
+    if (i % 4 == 0) {
+      Mouse(static_cast<int32_t>(rng() % 900) - 50, static_cast<int32_t>(rng() % 700) - 50);
+      Frame(rng());
+    }
+  }
+  SUCCEED();
 }
 
 }  // namespace
