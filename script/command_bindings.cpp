@@ -16,6 +16,7 @@
 #include "saves/load.h"
 #include "saves/page_state.h"
 #include "saves/save_slots.h"
+#include "saves/script_windows.h"
 #include "saves/snapshot.h"
 #include "saves/sprite_menus.h"
 #include "script/command_table.h"
@@ -81,4 +82,5 @@ void CmdBindAll() {
   MovieBindCommands();
   ChipBindCommands();
   AutoDBBindCommands();
+  GuiBindCommands();
 }
