@@ -657,9 +657,10 @@ TEST_F(SampleMenu, ChoosesWithMouseAndKeysAndComesBackWithALoad) {
   NewGame("qex_sample_menu");
   for (const char* name : {"ZAVU_Grp.fpk", "ZAVU_Snd.fpk", "ZAVU_Sys.fpk"})
     if (fs::exists(sample / name)) fs::copy_file(sample / name, game_ / name);
-  // The items lie at (670, 146 + 38 i), 120 x 32; the movie has ended by frame 430.
+  // The items lie at (670, 146 + 38 i), 120 x 32; the movie has ended by frame
+  // 430. Tab first takes the keys from the title menu.
   headless::WriteFile(game_, "use.txt",
-                      "430 mouse 700 190\n440 button left down\n441 button left up\n"
+                      "420 key 0x0F down\n421 key 0x0F up\n430 mouse 700 190\n440 button left down\n441 button left up\n"
                       "450 key 0xD0 down\n451 key 0xD0 up\n460 key 0x1C down\n461 key 0x1C up\n"
                       "470 key 0x2D down\n471 key 0x2D up\n480 mouse 20 590\n"
                       "490 key 0x1F down\n491 key 0x1F up\n");

@@ -10,7 +10,7 @@ endif()
 # first (its centre, 715 160) and Enter decides it: the panel's task blinks it.
 qex_headless_test(NAME headless.sample_title_menu GAME ${PROJECT_BINARY_DIR}/game
   FRAMES 340 INPUT ${CMAKE_CURRENT_LIST_DIR}/data/title_input.txt
-  REGS 520=1 521=0 522=3 523=1 524=0 528=715 529=160 530=0 531=7 532=1)
+  REGS 520=1 521=0 522=3 523=1 524=0 528=79 529=220 530=0 531=7 532=1)
 # Without input the cursor glides onto the first button and lights it.
 qex_headless_test(NAME headless.sample_title_idle GAME ${PROJECT_BINARY_DIR}/game
-  FRAMES 100 REGS 520=1 521=-1 522=0 523=0 524=0 528=715 529=160 531=0 532=0)
+  FRAMES 100 REGS 520=1 521=-1 522=0 523=0 524=0 528=79 529=220 531=0 532=0)
