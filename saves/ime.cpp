@@ -297,7 +297,7 @@ void DrawRuns(const ImeField& f, int32_t surface, int s, const char* text, int32
       layout.font = f.words[3];
       layout.pitch = f.words[6];
       layout.line = f.words[7];
-      layout.smooth = TextSmoothSetting == 0 ? 1 : 0;
+      layout.smooth = TextNoSuperSample == 0 ? 1 : 0;
       layout.colour = style[0];
       if (style[3] >= 0) {
         layout.shadowFirst = f.words[10], layout.shadowLast = f.words[11], layout.shadowColour = style[3];
