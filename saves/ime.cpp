@@ -1,6 +1,7 @@
 #include "saves/ime.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,6 +93,9 @@ const uint32_t kPartIndex[kCompParts] = {GCS_COMPSTR,     GCS_COMPATTR,     GCS_
                                          GCS_COMPREADSTR, GCS_COMPREADATTR, GCS_COMPREADCLAUSE};
 
 int32_t UnitWidth() { return ImeUnicode ? 2 : 1; }
+
+// Products of script-set words wrap as 32-bit words rather than overflow.
+int32_t Times(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(int64_t{a} * b)); }
 
 uint32_t UnitAt(const char* text, int32_t pos) {
   if (ImeUnicode) {
@@ -289,9 +293,9 @@ void DrawRuns(const ImeField& f, int32_t surface, int s, const char* text, int32
     if (end > first) {
       GuiTextLayout layout{};
       layout.dest = surface;
-      layout.x = f.words[6] * runColumn / 2;
-      layout.y = f.words[7] * *line;
-      layout.w = f.words[4] * width;
+      layout.x = Times(f.words[6], runColumn) / 2;
+      layout.y = Times(f.words[7], *line);
+      layout.w = Times(f.words[4], width);
       layout.h = f.words[5];
       layout.compose = 0;
       layout.font = f.words[3];
@@ -923,7 +927,8 @@ int32_t ImeTextEntryPass(uint32_t finish, int32_t* caretX, int32_t* caretY) {
     shown.push_back(0);
     shown.push_back(0);
     const int32_t length = TextLength(f.text, kFieldTextMax);
-    const ImeCaret c = TextWrapPos(length + ImeTextLimit, width, shown.data(), p + ImeComposition.cursor);
+    const int32_t limit = static_cast<int32_t>(std::clamp<int64_t>(int64_t{length} + ImeTextLimit, 0, INT32_MAX));
+    const ImeCaret c = TextWrapPos(limit, width, shown.data(), p + ImeComposition.cursor);
     if (!SameCaret(c, f.shown)) ImeState.redraw = 1;
     f.shown = c;
     ImeTextEntry = 1;
@@ -939,8 +944,8 @@ int32_t ImeTextEntryPass(uint32_t finish, int32_t* caretX, int32_t* caretY) {
     f.shown = c;
   }
   if (ImeState.redraw) RedrawFields();
-  if (caretX) *caretX = f.words[6] * f.shown.column / 2;
-  if (caretY) *caretY = f.words[7] * f.shown.line;
+  if (caretX) *caretX = Times(f.words[6], f.shown.column) / 2;
+  if (caretY) *caretY = Times(f.words[7], f.shown.line);
   return key;
 }
 
