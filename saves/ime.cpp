@@ -921,8 +921,7 @@ int32_t ImeTextEntryPass(uint32_t finish, int32_t* caretX, int32_t* caretY) {
   for (int s = 0; s < 5; ++s) composing = composing || ImeSegments.length[s] > 0;
   if (composing) {
     const int32_t p = CaretPos(f);
-    std::vector<char> shown(static_cast<size_t>(p), 0);
-    std::memcpy(shown.data(), f.text, static_cast<size_t>(p));
+    std::vector<char> shown(f.text, f.text + p);
     for (int s = 0; s < 5; ++s) shown.insert(shown.end(), ImeSegments.text[s], ImeSegments.text[s] + ImeSegments.length[s]);
     shown.push_back(0);
     shown.push_back(0);
