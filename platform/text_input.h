@@ -75,7 +75,7 @@ void SetTextInput(TextInput* input);  // nullptr restores the headless one
 // the context is not active nothing arrives.
 class HeadlessTextInput final : public TextInput {
  public:
-  void SetEnabled(bool on) override { enabled_ = on; }
+  void SetEnabled(bool on) override;
   bool Enabled() override { return enabled_; }
   void SetOpen(bool on) override;
   bool Open() override { return open_; }
@@ -96,6 +96,8 @@ class HeadlessTextInput final : public TextInput {
   int32_t cancels() const { return cancels_; }
 
  private:
+  void DropIfInactive();
+
   bool enabled_ = true;
   bool open_ = false;
   int32_t conversion_ = 0, sentence_ = 0;

@@ -230,6 +230,9 @@ platform::TextComposition CutComposition(platform::TextComposition c, int32_t ma
   return c;
 }
 
+constexpr uint32_t kNotifyCompositionString = 0x15;  // NI_COMPOSITIONSTR
+constexpr uint32_t kCompositionCancel = 0x4;         // CPS_CANCEL
+
 // The composition handler (flags: the change flags of the message).
 void OnComposition(uint32_t flags) {
   if (ImeState.compositionGuard) return;
@@ -237,7 +240,7 @@ void OnComposition(uint32_t flags) {
     // Too long a word: dropped, and the one before put back (cut to the
     // limit when the limit has shrunk under it).
     ImeState.compositionGuard = 1;
-    ImeState.context->CancelComposition();
+    ImeNotify(kNotifyCompositionString, kCompositionCancel);
     ImeState.compositionGuard = 0;
     ImeState.context->SetComposition(CutComposition(ImeAccepted, ImeTextLimit));
   }
@@ -807,6 +810,14 @@ int32_t ImeGetConversion(int32_t* conversion, int32_t* sentence) {
     return 0;
   }
   ImeState.context->Conversion(conversion, sentence);
+  return 1;
+}
+
+int32_t ImeNotify(uint32_t action, uint32_t index) {
+  if (!ImeState.context) return 0;
+  // Of the notifications only the cancel of a composition has a counterpart here.
+  if (action != kNotifyCompositionString || index != kCompositionCancel) return 0;
+  ImeState.context->CancelComposition();
   return 1;
 }
 

@@ -79,6 +79,8 @@ int32_t ImeGetConversion(int32_t* conversion, int32_t* sentence);
 // -1 without a context. The result string is what was committed since the
 // last read of it.
 int32_t ImeGetComposition(uint32_t index, void* buffer, int32_t size);
+// A notification to the input method (NI_COMPOSITIONSTR with CPS_CANCEL drops the word being composed).
+int32_t ImeNotify(uint32_t action, uint32_t index);
 
 // Text routines over Shift-JIS or UTF-16 by ImeUnicode; positions in bytes;
 // every text ends with a zero of its width.

@@ -2,10 +2,22 @@
 
 namespace platform {
 
+void HeadlessTextInput::SetEnabled(bool on) {
+  enabled_ = on;
+  DropIfInactive();
+}
+
 void HeadlessTextInput::SetOpen(bool on) {
-  // Closing the input method drops the word it was composing.
-  if (!on) composition_ = TextComposition{};
   open_ = on;
+  DropIfInactive();
+}
+
+// An input method switched off drops the word it was composing, and says so.
+void HeadlessTextInput::DropIfInactive() {
+  if (Active() || composition_.text.empty()) return;
+  TextComposition before = composition_;
+  composition_ = TextComposition{};
+  PostCompositionChange(before, composition_, false);
 }
 
 void HeadlessTextInput::SetConversion(int32_t conversion, int32_t sentence) {

@@ -78,7 +78,12 @@ class SdlTextInput final : public TextInput {
       if (!SDL_IsTextInputActive()) SDL_StartTextInput();
     } else {
       if (SDL_IsTextInputActive()) SDL_StopTextInput();
-      composition_ = TextComposition{};
+      // The word being composed is gone with it, and the engine hears so.
+      if (!composition_.text.empty()) {
+        TextComposition before = composition_;
+        composition_ = TextComposition{};
+        PostCompositionChange(before, composition_, false);
+      }
     }
   }
 

@@ -117,10 +117,12 @@ TEST_F(SdlTextInputTest, LongWordsArriveWhole) {
   Messages();
   EXPECT_EQ(input.Composition().text, longWord);
   EXPECT_EQ(input.Composition().cursor, 15);
-  // Disabled, the open input method takes nothing either.
+  // Disabled, the open input method takes nothing either, and the word it
+  // was composing is dropped as the system would drop it.
   input.SetEnabled(false);
   EXPECT_FALSE(SDL_IsTextInputActive());
   EXPECT_EQ(input.Composition().text, "");
+  EXPECT_EQ(Messages(), (Posted{{platform::WM_IME_COMPOSITION, 0}, {platform::WM_IME_ENDCOMPOSITION, 0}}));
 }
 
 }  // namespace

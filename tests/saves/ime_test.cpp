@@ -315,6 +315,20 @@ TEST_F(ImeTest, CaretKeysWaitWhileAWordIsComposed) {
   EXPECT_EQ(ImeFields[0].shown.column, 4);
 }
 
+TEST_F(ImeTest, ClosingTheFieldDropsTheWordBeingComposed) {
+  Layout(40, 40);
+  Focus("ab");
+  ASSERT_TRUE(platform::GetHeadlessTextInput().Compose("か", 1));
+  Deliver();
+  ASSERT_EQ(ImeSegments.presence, 1u << 3);
+  Ctrl({-1, 0x93});
+  ImeSync();
+  Deliver();
+  EXPECT_EQ(ImeSegments.presence, 0u);
+  EXPECT_EQ(ImeSegments.length[3], 0);
+  EXPECT_EQ(Text(), "ab");
+}
+
 TEST_F(ImeTest, FinishingKeys) {
   const uint32_t tab = 1u << 26, enter = 1u << 27, esc = 1u << 28;
   struct Case {
