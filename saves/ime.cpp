@@ -190,7 +190,7 @@ ContextText ConvertComposition(const platform::TextComposition& c) {
 // Copies bytes into buffer (size bytes, a zero of the form's width included),
 // cut at a character boundary for text; the length copied.
 int32_t CopyOut(const std::string& bytes, bool isText, void* buffer, int32_t size) {
-  const int32_t w = UnitWidth();
+  const int32_t w = isText ? UnitWidth() : 1;
   int32_t n = static_cast<int32_t>(bytes.size());
   if (!buffer) return n;
   if (size < w) return 0;
@@ -204,7 +204,7 @@ int32_t CopyOut(const std::string& bytes, bool isText, void* buffer, int32_t siz
   }
   auto* out = static_cast<char*>(buffer);
   std::memcpy(out, bytes.data(), static_cast<size_t>(n));
-  PutZero(out, n);
+  std::memset(out + n, 0, static_cast<size_t>(w));
   return n;
 }
 
@@ -837,10 +837,8 @@ int32_t ImeGetComposition(uint32_t index, void* buffer, int32_t size) {
       // The reading is not reported: the composed text stands for it.
       return CopyOut(c.text, true, buffer, size);
     case GCS_COMPATTR:
-    case GCS_COMPREADATTR: {
-      const int32_t n = CopyOut(c.attrs, false, buffer, size);
-      return ImeUnicode ? n / 2 * 2 : n;
-    }
+    case GCS_COMPREADATTR:
+      return CopyOut(c.attrs, false, buffer, size);
     case GCS_COMPCLAUSE:
     case GCS_COMPREADCLAUSE: {
       std::string bytes(reinterpret_cast<const char*>(c.clauses.data()), c.clauses.size() * 4);

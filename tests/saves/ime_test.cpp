@@ -465,6 +465,25 @@ TEST_F(ImeTest, FieldsAndRegistersStayInBounds) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(RegBytes() + 4 * 700)), Sjis("か"));
 }
 
+TEST_F(ImeTest, TheUtf16FormComposesInUnitsAndReportsShiftJis) {
+  ImeUnicode = 1;
+  Layout(40, 40);
+  Focus(Sjis("名"));
+  ASSERT_EQ(std::memcmp(ImeFields[0].text, u"\u540D", 4), 0);
+  ASSERT_TRUE(platform::GetHeadlessTextInput().Compose("かな", 2, 1, 1));
+  Deliver();
+  // The target clause converted, the unit before it converted too.
+  EXPECT_EQ(ImeSegments.length[0], 2);
+  EXPECT_EQ(ImeSegments.length[2], 2);
+  EXPECT_EQ(std::memcmp(ImeSegments.text[2], u"\u306A", 2), 0);
+  ASSERT_TRUE(platform::GetHeadlessTextInput().Commit("前"));
+  Deliver();
+  Pass(0);
+  Ctrl({-1, 0x94, 600, 0});
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(RegBytes() + 4 * 600)), Sjis("名前"));
+  EXPECT_EQ(ImeFields[0].caret.column, 4);
+}
+
 TEST_F(ImeTest, ClearingAllFieldsKeepsTheirTexts) {
   for (int f = 0; f < kImeFields; ++f) {
     Ctrl({-1, 0x80, f, 5, 40, 40});
