@@ -13,6 +13,7 @@
 #include "graphics/tables.h"
 #include "graphics/thumbnail.h"
 #include "saves/file_table.h"
+#include "saves/ime.h"
 #include "saves/load.h"
 #include "saves/page_state.h"
 #include "saves/save_slots.h"
@@ -62,6 +63,7 @@ void CmdBindAll() {
   SnapBindCommands();
   MenuBindCommands();
   LoadBindCommands();
+  ImeBindCommands();
   PageBindCommands();
   ThumbBindCommands();
   TablesBindCommands();

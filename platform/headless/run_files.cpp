@@ -18,6 +18,45 @@ bool ParseNumber(const std::string& word, int64_t* out) {
   return true;
 }
 
+// Well-formed UTF-8 of code points U+0001-U+10FFFF.
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || b == 0 || i + n > text.size()) return false;
+    uint32_t cp = n == 1 ? b : b & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n;
+  }
+  return true;
+}
+
+// The text of a line after its first `skip` words, spaces at both ends trimmed.
+std::string RestOfLine(const std::string& line, int skip) {
+  size_t i = 0;
+  for (int w = 0; w < skip; ++w) {
+    i = line.find_first_not_of(" \t\r", i);
+    i = line.find_first_of(" \t\r", i == std::string::npos ? line.size() : i);
+    if (i == std::string::npos) return "";
+  }
+  const size_t first = line.find_first_not_of(" \t\r", i);
+  if (first == std::string::npos) return "";
+  const size_t last = line.find_last_not_of(" \t\r");
+  return line.substr(first, last - first + 1);
+}
+
+int32_t Utf8Chars(const std::string& text) {
+  int32_t n = 0;
+  for (unsigned char b : text) n += (b & 0xC0) != 0x80;
+  return n;
+}
+
 bool ParseUpDown(const std::string& word, bool* down) {
   if (word == "down") *down = true;
   else if (word == "up") *down = false;
@@ -101,6 +140,22 @@ bool ParseInputScript(const std::string& text, std::vector<InputEvent>* events, 
     } else if (kind == "wheel") {
       if (w.size() != 3 || !ParseNumber(w[2], &v) || v < -273 || v > 273) return fail("expected: wheel <n>");
       ev.kind = InputEvent::kWheel;
+      ev.x = static_cast<int32_t>(v);
+    } else if (kind == "text") {
+      ev.kind = InputEvent::kText;
+      ev.text = RestOfLine(line, 2);
+      if (ev.text.empty()) return fail("expected: text <UTF-8 text>");
+      if (!IsUtf8(ev.text)) return fail("the text is not UTF-8");
+    } else if (kind == "compose") {
+      if (w.size() < 3 || !ParseNumber(w.back(), &v)) return fail("expected: compose <UTF-8 text> <cursor>");
+      ev.kind = InputEvent::kCompose;
+      if (w.size() > 3) {
+        ev.text = RestOfLine(line, 2);
+        ev.text.resize(ev.text.size() - w.back().size());
+        ev.text = RestOfLine(ev.text, 0);
+      }
+      if (!IsUtf8(ev.text)) return fail("the text is not UTF-8");
+      if (v < 0 || v > Utf8Chars(ev.text)) return fail("the cursor lies outside the text");
       ev.x = static_cast<int32_t>(v);
     } else if (kind == "close") {
       if (w.size() != 2) return fail("expected: close");

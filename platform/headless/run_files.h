@@ -10,13 +10,17 @@ namespace platform {
 
 // One line of an input script: "<frame> key <scan code> down|up",
 // "<frame> mouse <x> <y>", "<frame> button left|right|middle down|up",
-// "<frame> wheel <n>", "<frame> close"; '#' starts a comment.
+// "<frame> wheel <n>", "<frame> close", and what a player types through the
+// input method: "<frame> text <UTF-8>" (committed) and "<frame> compose
+// <UTF-8> <cursor>" (being composed; "<frame> compose 0" drops the word);
+// '#' starts a comment.
 struct InputEvent {
-  enum Kind { kKey, kMouse, kButton, kWheel, kClose } kind = kKey;
+  enum Kind { kKey, kMouse, kButton, kWheel, kClose, kText, kCompose } kind = kKey;
   int64_t frame = 0;
   int32_t code = 0;   // key: scan code 0x00-0xFF; button: 0 left, 1 right, 2 middle
   bool down = false;
-  int32_t x = 0, y = 0;  // mouse: logical position; wheel: x = notches
+  int32_t x = 0, y = 0;  // mouse: logical position; wheel: x = notches; compose: x = cursor
+  std::string text;      // text and compose: UTF-8
 };
 
 // Parses a whole script; false with `error` naming the line on a bad line.

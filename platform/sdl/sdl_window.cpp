@@ -13,6 +13,7 @@
 #include "platform/sdl/display_sdl.h"
 #include "platform/sdl/input_sdl.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/text_input_sdl.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -258,10 +259,12 @@ bool InstallSdlPlatform() {
   SetDisplay(SdlDisplay());
   SetAudio(SdlAudioDevice());
   InstallSdlInput();
+  InstallSdlTextInput();
   return true;
 }
 
 void ShutdownSdlPlatform() {
+  ShutdownSdlTextInput();
   ShutdownSdlInput();
   GetAudio().Close();
   SetAudio(nullptr);

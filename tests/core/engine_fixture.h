@@ -25,8 +25,10 @@
 #include "platform/clock.h"
 #include "platform/headless/input_headless.h"
 #include "platform/messages.h"
+#include "platform/text_input.h"
 #include "platform/window.h"
 #include "saves/global_save.h"
+#include "saves/ime.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/registers.h"
@@ -75,6 +77,8 @@ class EngineTest : public ::testing::Test {
     ActionMapReset();
     CursorReset();
     platform::GetHeadlessInput().Reset();
+    platform::GetHeadlessTextInput().Reset();
+    ImeReset();
     DXGLdisplayReset();
     DXGLsurfReset();
     DXGLpresentReset();

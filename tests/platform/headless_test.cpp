@@ -59,6 +59,34 @@ TEST(InputScript, RejectsBadLinesNamingThem) {
   }
 }
 
+TEST(InputScript, ReadsTypedText) {
+  std::vector<InputEvent> ev;
+  std::string error;
+  ASSERT_TRUE(platform::ParseInputScript("10 compose なま 2\n"
+                                         "11 compose 名 前 3\n"
+                                         "12 compose 0\n"
+                                         "13 text  名前 です  # committed\n",
+                                         &ev, &error))
+      << error;
+  ASSERT_EQ(ev.size(), 4u);
+  EXPECT_EQ(ev[0].kind, InputEvent::kCompose);
+  EXPECT_EQ(ev[0].text, "なま");
+  EXPECT_EQ(ev[0].x, 2);
+  EXPECT_EQ(ev[1].text, "名 前");
+  EXPECT_EQ(ev[1].x, 3);
+  EXPECT_EQ(ev[2].text, "");
+  EXPECT_EQ(ev[3].kind, InputEvent::kText);
+  EXPECT_EQ(ev[3].frame, 13);
+  EXPECT_EQ(ev[3].text, "名前 です");
+  const char* bad[] = {"1 text", "1 text \xFF\xFE", "1 compose", "1 compose かな", "1 compose かな 3",
+                       "1 compose かな -1", "1 text \xC0\x80"};
+  for (const char* line : bad) {
+    ev.clear();
+    EXPECT_FALSE(platform::ParseInputScript(std::string("0 close\n") + line + "\n", &ev, &error)) << line;
+    EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
+  }
+}
+
 TEST(HeadlessMessageBox, AnswersWithTheChosenOrTheLastButton) {
   struct Case {
     uint32_t type;

@@ -30,6 +30,7 @@
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/process.h"
+#include "platform/text_input.h"
 #include "sound/movie/movie.h"
 #include "sound/ogg_player.h"
 #include "platform/window.h"
@@ -59,7 +60,8 @@ const char kUsage[] =
     "Runs a game folder as qex would, with no window, no sound device and a clock\n"
     "of 16 ms per logic frame.\n"
     "  --frames N      run N logic frames, then end as Alt+F4 would\n"
-    "  --input FILE    events by logic frame: key, mouse, button, wheel, close\n"
+    "  --input FILE    events by logic frame: key, mouse, button, wheel, close,\n"
+    "                  text and compose (typed through the input method)\n"
     "  --regs FILE     registers 0-4999 at the end (little-endian 32-bit words)\n"
     "  --page FILE     the last presented page as an 800x600 PNG\n"
     "  --audio FILE    the mixed sound as a 44,100 Hz 16-bit stereo WAV\n"
@@ -117,11 +119,20 @@ void KeyToWindow(const platform::InputEvent& ev) {
 }
 
 // What reaches the window rather than the input devices: the close box,
-// and Alt+Enter / Alt+F4. The devices get their events queued up front.
+// Alt+Enter / Alt+F4, and text typed through the input method (which takes
+// it only while a text field has the focus). The devices get their events
+// queued up front.
 void Feed(const platform::InputEvent& ev) {
   if (ev.kind == platform::InputEvent::kClose && MainWnd)
     WndProc(MainWnd, platform::WM_SYSCOMMAND, platform::SC_CLOSE, 0);
   if (ev.kind == platform::InputEvent::kKey) KeyToWindow(ev);
+  platform::HeadlessTextInput& ime = platform::GetHeadlessTextInput();
+  bool taken = true;
+  if (ev.kind == platform::InputEvent::kText) taken = ime.Commit(ev.text);
+  if (ev.kind == platform::InputEvent::kCompose) taken = ime.Compose(ev.text, ev.x);
+  if (!taken)
+    std::fprintf(stderr, "qex-headless: frame %lld: no text field has the focus; \"%s\" was not typed\n",
+                 static_cast<long long>(ev.frame), ev.text.c_str());
 }
 
 void QueueForDevices(const platform::InputEvent& ev) {
@@ -132,7 +143,9 @@ void QueueForDevices(const platform::InputEvent& ev) {
     case platform::InputEvent::kMouse: input.QueueMouseMove(frame, ev.x, ev.y); break;
     case platform::InputEvent::kButton: input.QueueButton(frame, ev.code, ev.down); break;
     case platform::InputEvent::kWheel: input.QueueWheel(frame, ev.x); break;
-    case platform::InputEvent::kClose: break;
+    case platform::InputEvent::kClose:
+    case platform::InputEvent::kText:
+    case platform::InputEvent::kCompose: break;
   }
 }
 
