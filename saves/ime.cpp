@@ -727,8 +727,9 @@ void ImeSplitSegments(const char* comp, int32_t length, const uint8_t* attrs, in
     const Step step = kSteps[state][attr];
     if (step.next >= 0) state = step.next;
     const int s = step.segment;
-    if (ImeSegments.length[s] + bytes <= kImeBufferSize - w) {
-      std::memcpy(ImeSegments.text[s] + ImeSegments.length[s], comp + p, static_cast<size_t>(bytes));
+    const int32_t used = ImeSegments.length[s];
+    if (used >= 0 && used + bytes <= kImeBufferSize - w) {
+      std::memcpy(ImeSegments.text[s] + used, comp + p, static_cast<size_t>(bytes));
       ImeSegments.length[s] += bytes;
       PutZero(ImeSegments.text[s], ImeSegments.length[s]);
     }

@@ -527,7 +527,7 @@ void Bindings(int32_t w, int32_t c, int32_t* ctl, uint32_t* windowUsed) {
   const uint32_t held = GuiInputCopy.action[kGuiActHeld], all = GuiInputCopy.action[kGuiActAll];
   const uint32_t repeatA = GuiInputCopy.action[kGuiActRepeat], repeatB = GuiInputCopy.action[kGuiActRepeatSlow];
   const uint32_t pressed = GuiInputCopy.action[kGuiActPressed];
-  const bool imeOpen = ImeTextEntry != 0;
+  const bool imeOpen = ImeGetOpenA() != 0;
   uint32_t controlUsed = 0;
   for (int i = 0; i < kBindings; ++i) {
     const int first = kGuiCtlBindings + i * 4;

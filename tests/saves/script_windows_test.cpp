@@ -17,6 +17,8 @@
 #include "core/cursor.h"
 #include "core/input_devices.h"
 #include "graphics/surface.h"
+#include "platform/text_input.h"
+#include "platform/window.h"
 #include "saves/gui_input.h"
 #include "saves/ime.h"
 #include "script/registers.h"
@@ -467,15 +469,19 @@ TEST_F(ScriptWindows, BindingsFireOnTheirWordsAndConditions) {
   Bind(0, 1, 7, kPressedWord | (1u << 23) | 0xF3, 703, 9);
   Frame(0xC0);
   EXPECT_EQ(Reg[703], 0);
-  // While text is being entered only a mouse button lets a binding fire.
-  ImeTextEntry = 1;
+  // While the input method is open only a mouse button lets a binding fire.
+  platform::HeadlessWindow window;
+  window.Create("QEX", 800, 600);
+  ASSERT_EQ(ImeAttach(&window), 1);
+  platform::GetHeadlessTextInput().SetOpen(true);
   Frame(0x10);
   EXPECT_FALSE(Status(0, 0) & kGuiDecided);
   InputHeld[kInputCodeMouse] = 0x80;
   Frame(0x10);
   EXPECT_TRUE(Status(0, 0) & kGuiDecided);
   InputHeld[kInputCodeMouse] = 0;
-  ImeTextEntry = 0;
+  ImeDetach();
+  platform::GetHeadlessTextInput().Reset();
   // No bindings while the window is locked.
   M({0, 0x18, 1, kGuiWinTag, 7, 0xF0});
   Frame(0x10);
