@@ -12,6 +12,7 @@
 #include "graphics/table_generators.h"
 #include "graphics/tables.h"
 #include "graphics/thumbnail.h"
+#include "saves/backlog.h"
 #include "saves/file_table.h"
 #include "saves/load.h"
 #include "saves/page_state.h"
@@ -60,6 +61,7 @@ void CmdBindAll() {
   SnapBindCommands();
   LoadBindCommands();
   PageBindCommands();
+  BacklogBindCommands();
   ThumbBindCommands();
   TablesBindCommands();
   AxisMapsBindCommands();
