@@ -12,6 +12,7 @@
 #include "saves/file_table.h"
 #include "saves/snapshot.h"
 #include "script/command_table.h"
+#include "script/script_cache.h"
 #include "script/registers.h"
 #include "script/tasks.h"
 #include "text/colour_escapes.h"
@@ -326,6 +327,41 @@ TEST_F(ReadStateTest, PageStartTurnsTheNamePlateOnForANewSceneOnly) {
   PageWord = kNoPage;
   Run(IPageStart, {IntCell(48000)});
   EXPECT_EQ(PageWord, kNoPage);
+}
+
+// A save made on a page that entered nothing in the history (its script is
+// not registered) must not lose the last entry of another page on loading.
+TEST_F(ReadStateTest, ALoadTakesBackOnlyThePagesOwnEntry) {
+  ScrCacheReset();
+  CmdTableReset();
+  CmdBindAll();
+  Put("Script/pages.qvs", ":Start\nIPageStart 3\n@10 = 1\n:Walk\nWait 1\nJump \"Walk\"\n");
+  std::strcpy(FileTable[0].name, "pages.qvs");
+  FileTable[0].key = kKey;
+  FileTableCount = 1;
+  IPageIndexBuild();
+  const int id = ScrLoad("pages.qvs");
+  ASSERT_NE(id, 0);
+  CurScriptId = id;
+  CurChr->scriptId = id;
+  PageCodeOffset = PageIndexOffset[3];
+  struct Case {
+    const char* what;
+    int32_t pageWord;
+    int32_t countAfter;
+  } const cases[] = {{"the page's own entry", 3, 1}, {"a page without an entry", 7, 2}};
+  for (const Case& c : cases) {
+    History({5, 3});
+    PageWord = c.pageWord;
+    SnapTake(0);
+    std::vector<uint8_t> block(SaveSnapshot, SaveSnapshot + kSaveSnapshotSize);
+    SnapImage* image = SnapImageNew();
+    ASSERT_EQ(SnapDecode(block.data(), image), 1) << c.what;
+    ASSERT_EQ(SnapRestore(*image), 1) << c.what;
+    SnapImageFree(image);
+    EXPECT_EQ(HistoryList.count, c.countAfter) << c.what;
+  }
+  ScrCacheReset();
 }
 
 class PageEndTest : public ReadStateTest {
