@@ -18,6 +18,7 @@
 #include "text/colour_escapes.h"
 #include "text/layout_escapes.h"
 #include "text/message_window.h"
+#include "text/msg_out.h"
 #include "tests/saves/save_fixture.h"
 
 namespace {
@@ -463,6 +464,17 @@ TEST_F(PageEndTest, TheIconIsPlacedFromTheCursorTheCharacterAndTheOffsets) {
     EXPECT_EQ(f[kMsgIconY], c.y) << c.flags;
     EXPECT_EQ(f[kMsgIconKind], 3) << c.flags;
   }
+}
+
+TEST_F(PageEndTest, TheInTextPageWaitTakesTheIconKindOfThePage) {
+  PageIndexMode[33] = 0x500;
+  CurChr->msgWin = 2;
+  Run(PageWaitRun, {});
+  EXPECT_EQ(MsgWin[2].f[kMsgIconKind], 5);
+  PageWord = kNoPage;
+  MsgWin[2].f[kMsgIconShown] = 0;
+  Run(PageWaitRun, {});
+  EXPECT_EQ(MsgWin[2].f[kMsgIconKind], 0);
 }
 
 }  // namespace
