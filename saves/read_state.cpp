@@ -515,12 +515,16 @@ ArgCursor* IHistRewind(ArgCursor* c) {
   int32_t word = kNoPage;
   c = VMgetArgs(c, &word);
   if (Seeking()) return c;
+  const int32_t page = PageNumberOf(word);
+  // A page number outside the index would make every later save unloadable.
+  if (word != kNoPage && !PageInRange(page)) {
+    VMReportFault("IHistRewind: the page number is outside 0-47999", nullptr);
+    return c;
+  }
   PageWord = word;
   PageCodeOffset = VMPosToOffset(VMJumpPc);
   const uint32_t key = RunningScriptKey();
   if (!key || word == kNoPage) return c;
-  const int32_t page = PageNumberOf(word);
-  if (!PageInRange(page)) return c;
   HistoryListRec& h = HistoryList;
   for (int32_t i = h.count - 1; i >= 0; --i) {
     if (PageNumberOf(h.entries[i]) != page || PageIndexScript[page] != key) continue;

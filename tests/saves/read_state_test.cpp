@@ -279,6 +279,38 @@ TEST_F(ReadStateTest, HistoryCommandsAndTheirBounds) {
   EXPECT_EQ(HistoryList.count, 0);
 }
 
+TEST_F(ReadStateTest, RewindCutsTheHistoryBackToBeforeTheLastVisit) {
+  ScrCacheReset();
+  CmdTableReset();
+  CmdBindAll();
+  Put("Script/pages.qvs", ":Start\nIPageStart 3\n");
+  ASSERT_NE(CurScriptId = ScrLoad("pages.qvs"), 0);
+  std::strcpy(FileTable[0].name, "PAGES.QVS");  // names compare without case
+  FileTable[0].key = kKey;
+  for (int p : {3, 4, 5}) Index(p, 0);
+  EXPECT_EQ(RunningScriptKey(), kKey);
+  struct Case {
+    const char* what;
+    int32_t word;
+    std::vector<int32_t> after;
+    int32_t pageWord;
+  } const cases[] = {
+      {"the last visit and what follows go", 4, {3, 4, 5}, 4},
+      {"a page kind in the word is kept from the entry", int32_t(0x30000004u), {3, 4, 5}, 4},
+      {"a page not in the history", 9, {3, 4, 5, 4, 5}, 9},
+      {"no page", -1, {3, 4, 5, 4, 5}, -1},
+      {"outside the index", 48000, {3, 4, 5, 4, 5}, 77},
+  };
+  for (const Case& c : cases) {
+    History({3, 4, 5, 4, 5});
+    PageWord = 77;
+    Run(IHistRewind, {IntCell(c.word)});
+    EXPECT_EQ(Pages(), c.after) << c.what;
+    EXPECT_EQ(PageWord, c.pageWord) << c.what;
+  }
+  ScrCacheReset();
+}
+
 TEST_F(ReadStateTest, PageStartStopsSkippingAtUnreadPagesAsAsked) {
   Index(30, 0);
   struct Case {
