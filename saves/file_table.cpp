@@ -9,11 +9,13 @@
 #include "files/file.h"
 #include "files/file_kind.h"
 #include "platform/shift_jis.h"
+#include "saves/page_state.h"
 #include "saves/skip.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/registers.h"
 #include "script/script_cache.h"
+#include "text/layout_escapes.h"
 #include "text/message_window.h"
 
 FileTableEntry FileTable[kFileTableSize];
@@ -252,13 +254,14 @@ ArgCursor* IPageInit(ArgCursor* c) {
   return c;
 }
 
-// The page state back to a fresh page's. The name plates' flags and the
-// previous page's read flag join when their modules do.
+// The page state back to a fresh page's.
 ArgCursor* IPageReset(ArgCursor* c) {
   if (VMSeekGuard()) return c;
   TextDrawOffset[1][0] = TextDrawOffset[1][1] = 0;
   LastVoice.valid = 0;
+  NamePlatePageStart();
   PageReadState = 0;
+  PageReadPrev = 1;
   ISkipApply(0x0C000C00, 2);
   return c;
 }

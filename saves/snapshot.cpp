@@ -555,8 +555,10 @@ int SnapRestore(const SnapImage& m) {
   PageCodeOffset = m.codeOffset;
   PageKind = m.pageKind;
   PageWord = m.pageWord;
-  // The page's own entry comes back when its page start runs again.
-  if (PageWord != -1 && !(PageIndexMode[PageWord & 0xFFFFFFF] & kPageNoHistory) && HistoryList.count > 0)
+  // The page's own entry comes back when its page start runs again; a page
+  // that made no entry (not registered, or no history by its mode) takes none away.
+  if (PageWord != -1 && !(PageIndexMode[PageWord & 0xFFFFFFF] & kPageNoHistory) && HistoryList.count > 0 &&
+      HistoryList.entries[HistoryList.count - 1] == PageWord)
     --HistoryList.count;
 
   MsgWinLoad(m.msgWin);

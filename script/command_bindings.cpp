@@ -12,6 +12,7 @@
 #include "graphics/table_generators.h"
 #include "graphics/tables.h"
 #include "graphics/thumbnail.h"
+#include "saves/backlog.h"
 #include "saves/file_table.h"
 #include "saves/ime.h"
 #include "saves/load.h"
@@ -65,6 +66,7 @@ void CmdBindAll() {
   LoadBindCommands();
   ImeBindCommands();
   PageBindCommands();
+  BacklogBindCommands();
   ThumbBindCommands();
   TablesBindCommands();
   AxisMapsBindCommands();

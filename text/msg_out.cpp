@@ -6,6 +6,7 @@
 #include "core/action_map.h"
 #include "core/app.h"
 #include "platform/shift_jis.h"
+#include "saves/page_state.h"
 #include "saves/skip.h"
 #include "script/interpreter.h"
 #include "script/registers.h"
@@ -324,8 +325,8 @@ ArgCursor* PageWaitRun(ArgCursor* cursor) {
     if ((mode & 0x400) && chr) y += chr->y;
     f[kMsgIconX] = x;
     f[kMsgIconY] = y;
-    // The kind comes from the current page's mode word; without a page index there is none.
-    f[kMsgIconKind] = 0;
+    // The kind comes from the current page's mode word; 0 without a page.
+    f[kMsgIconKind] = PageWord == kNoPage ? 0 : static_cast<int32_t>((PageModeOf(PageWord) >> 8) & 15);
   }
   if (f[kMsgPause] == 1) {
     if (MsgPageKeyEnabled() && !MsgPageKeyActive()) {
