@@ -100,6 +100,9 @@ void Dialog::Type(int32_t id, const std::string& sjis) {
   for (size_t i = 0; i < sjis.size();) {
     DlgControl* c = Find(id);
     if (!c || !Usable(*c) || c->kind != kDlgEdit) return;
+    Send({DLG_KEYDOWN, id, 0, 0});
+    c = Find(id);
+    if (!c) return;
     const int n = std::max(1, Cp932CharLength(reinterpret_cast<const uint8_t*>(sjis.data() + i)));
     const std::string ch = sjis.substr(i, n);
     i += ch.size();
@@ -113,12 +116,16 @@ void Dialog::Type(int32_t id, const std::string& sjis) {
 
 void Dialog::Paste(int32_t id, const std::string& sjis) {
   DlgControl* c = Find(id);
-  if (c && Usable(*c) && c->kind == kDlgEdit) Insert(*c, sjis);
+  if (!c || !Usable(*c) || c->kind != kDlgEdit) return;
+  Send({DLG_KEYDOWN, id, 0, 0});
+  if ((c = Find(id))) Insert(*c, sjis);
 }
 
 void Dialog::Backspace(int32_t id) {
   DlgControl* c = Find(id);
   if (!c || !Usable(*c) || c->kind != kDlgEdit) return;
+  Send({DLG_KEYDOWN, id, 0, 0});
+  if (!(c = Find(id))) return;
   const int32_t size = static_cast<int32_t>(c->text.size());
   int32_t a = std::clamp(std::min(c->selStart, c->selEnd), 0, size);
   int32_t b = std::clamp(std::max(c->selStart, c->selEnd), 0, size);
@@ -144,6 +151,7 @@ void Dialog::SelectText(int32_t id, int32_t start, int32_t end) {
   const int32_t size = static_cast<int32_t>(c->text.size());
   c->selStart = std::clamp(start, 0, size);
   c->selEnd = std::clamp(end < 0 ? size : end, 0, size);
+  Send({DLG_KEYDOWN, id, 0, 0});  // the click that made the selection
 }
 
 void Dialog::Focus(int32_t id) {

@@ -37,6 +37,7 @@ enum DlgKind : int32_t {
 // Messages a procedure receives.
 constexpr uint32_t DLG_CLOSE = 0x0010;       // the close box / Alt+F4
 constexpr uint32_t DLG_NOTIFY = 0x004E;      // a sheet notification to a page: code is PSN_*
+constexpr uint32_t DLG_KEYDOWN = 0x0100;    // a key or click reaches a subclassed edit: id (before it acts)
 constexpr uint32_t DLG_CHAR = 0x0102;        // a character typed into a subclassed edit: ch; 1 swallows it
 constexpr uint32_t DLG_INITDIALOG = 0x0110;
 constexpr uint32_t DLG_COMMAND = 0x0111;     // id and code

@@ -2,8 +2,10 @@
 
 #include <map>
 
+#include "core/window.h"
 #include "graphics/surface.h"
 #include "platform/dialogs.h"
+#include "platform/messages.h"
 #include "platform/shift_jis.h"
 #include "platform/text_encoding.h"
 
@@ -35,4 +37,12 @@ void DlgCopyText(char* out, int32_t size, const char* text) {
   }
   for (int32_t i = 0; i < n; ++i) out[i] = text[i];
   out[n] = 0;
+}
+
+void DlgPumpMessages() {
+  platform::Msg msg;
+  while (platform::PeekMessage(&msg) && msg.message != platform::WM_QUIT) {
+    if (!platform::GetMessage(&msg)) break;
+    WndDispatch(msg);
+  }
 }

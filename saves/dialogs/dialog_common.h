@@ -14,3 +14,7 @@ void DlgTakeBackdrop();
 // Copies at most size - 1 bytes of text into out (size bytes), never
 // ending in the first byte of a double-byte character; always terminated.
 void DlgCopyText(char* out, int32_t size, const char* text);
+
+// Hands the messages waiting for the main window to it, as a modal loop does
+// (a display switch finishes on its posted message); a pending quit stays queued.
+void DlgPumpMessages();

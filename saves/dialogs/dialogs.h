@@ -64,10 +64,11 @@ void CfgSheetReset();  // page state, Other words, window-mode copy (tests)
 constexpr int kSaveListEntries = 51;
 constexpr int kSaveCommentSize = 256;
 constexpr int kNameBufferSize = 32;
+constexpr int kSavePreviewSize = 1024;
 
 int32_t SaveListToSlot(int32_t entry);                 // 0 -> quick slot 255, n -> n - 1
 int32_t SaveSlotCaption(char* out, int32_t entry);     // 0 valid, -1 otherwise; out holds 64 bytes
-// Caption (64 bytes), thumbnail (120 x 90 x 3) or null, preview text (512 bytes),
+// Caption (64 bytes), thumbnail (120 x 90 x 3) or null, preview text (kSavePreviewSize bytes),
 // comment (256 bytes) or null; 0 valid, -1 otherwise.
 int32_t SaveSlotInfo(char* caption, uint8_t* thumbnail, char* preview, char* comment, int32_t entry);
 int32_t SaveEntryWrite(int32_t entry);                 // the current page into the entry's slot; 0 or -1
@@ -81,6 +82,7 @@ void NameDefault(int32_t field, char* out);            // out holds 32 bytes
 void NameShowPreview();
 void NameDlgSetup();
 int32_t SaveDlgRun(int32_t modes, int32_t mode);
+int32_t CommentDlgRun(int32_t entry);  // the comment dialog over the entry's comment, kept on OK; 0 or -1
 int32_t NameDlgRun(int32_t a, int32_t b);
 int32_t SaveDlgProc(platform::Dialog& dialog, const platform::DlgEvent& event);
 int32_t CommentDlgProc(platform::Dialog& dialog, const platform::DlgEvent& event);

@@ -646,7 +646,10 @@ int32_t CfgSheetOpen(int32_t mask, int32_t start) {
 
 int32_t CfgDlgOpen(int32_t mask, int32_t start) {
   CfgWindowMode = FullScreenFlag ? 1 : 0;
-  if (FullScreenFlag) WndToWindowed();
+  if (FullScreenFlag) {
+    WndToWindowed();
+    DlgPumpMessages();
+  }
   const int32_t result = CfgSheetOpen(mask, start);
   GblFlagSet(21, CfgWindowMode == 1);
   return result;
