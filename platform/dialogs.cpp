@@ -187,7 +187,7 @@ void PropertySheet::Begin() {
   int32_t x = 6;
   for (size_t i = 0; i < pages.size(); ++i) {
     const int32_t w = std::max<int32_t>(48, static_cast<int32_t>(pages[i].title.size()) * 7 + 12);
-    frame.Add(kTabId + static_cast<int32_t>(i), kDlgRadio, x, 6, w, 20, pages[i].title);
+    frame.Add(kTabId + static_cast<int32_t>(i), kDlgButton, x, 6, w, 20, pages[i].title);
     x += w + 2;
   }
   DlgControl& ok = frame.Add(DLG_IDOK, kDlgButton, width - 170, height - 30, 76, 22, "OK");
@@ -273,7 +273,11 @@ Font* DialogFont() {
     FontParams p;
     p.height = kFontHeight;
     p.width = kFontHeight / 2;
-    if (!faces.empty()) font = service.Create(faces.front().name, p);
+    // A fixed-pitch gothic face when there is one: the layouts count in half-width columns.
+    auto pick = std::find_if(faces.begin(), faces.end(),
+                             [](const FontFaceInfo& f) { return (f.pitchAndFamily & 1) && (f.pitchAndFamily & 0xF0) == 0x30; });
+    if (pick == faces.end()) pick = faces.begin();
+    if (pick != faces.end()) font = service.Create(pick->name, p);
   }
   return font.get();
 }
@@ -338,7 +342,9 @@ void DrawControl(Canvas& cv, int32_t ox, int32_t oy, const DlgControl& c, bool f
       DrawText(cv, x + 8, y, c.text, ink, c.w - 12);
       break;
     case kDlgButton:
-      Raised(cv, x, y, c.w, c.h, false);
+      // A checked button is a sheet's tab of the page shown.
+      Raised(cv, x, y, c.w, c.h, c.checked != 0);
+      if (c.checked) cv.Fill(x + 1, y + c.h - 1, c.w - 2, 2, kFace);
       if (c.isDefault) cv.Frame(x - 1, y - 1, c.w + 2, c.h + 2, kText);
       DrawText(cv, x + std::max(4, (c.w - static_cast<int32_t>(c.text.size()) * (kFontHeight / 2)) / 2), textY, c.text,
                ink, c.w - 4);

@@ -25,6 +25,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/dialogs.h"
 #include "platform/headless/input_headless.h"
 #include "platform/headless/run_files.h"
 #include "platform/message_box.h"
@@ -49,6 +50,7 @@ struct Options {
 };
 
 int64_t frame_limit = kMostFrames;
+int64_t dialog_steps = 0;  // 16 ms steps of modal dialogs: frames for the input script too
 std::vector<platform::InputEvent> events;
 size_t next_event = 0;
 bool alt_held[2] = {false, false};
@@ -143,6 +145,7 @@ void OnLogicFrame(int64_t framesRun) {
   // stream decoder has done what it can, so a run never depends on thread timing.
   OggSettle();
   platform::GetHeadlessAudio().AdvanceToFrameMs(static_cast<uint64_t>(framesRun) * 16);
+  framesRun += dialog_steps;
   if (framesRun >= frame_limit) {
     // The end of the run, as Alt+F4 would end it: in this very frame.
     if (MainWnd) WndProc(MainWnd, platform::WM_SYSKEYDOWN, platform::VK_F4, 0);
@@ -249,6 +252,8 @@ int main(int argc, char** argv) {
   platform::SetMessageBox(&box);
   platform::SetProcessInfo(&process);
   AppLogicFrameHook = OnLogicFrame;
+  // A dialog still open when the run's frames are used up is cancelled.
+  platform::SetDialogStepHook([] { return AppLogicFrameCount + ++dialog_steps < frame_limit; });
   DXGLloaderSetSettled(1);
   MovieSetSettled(1);
   platform::GetHeadlessAudio().SetCapture(!opt.audio.empty());
