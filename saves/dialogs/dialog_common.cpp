@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/app.h"
 #include "core/window.h"
 #include "graphics/surface.h"
 #include "platform/dialogs.h"
@@ -46,3 +47,5 @@ void DlgPumpMessages() {
     WndDispatch(msg);
   }
 }
+
+void DlgAfterModal() { FrameClockResync(); }

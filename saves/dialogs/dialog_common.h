@@ -18,3 +18,7 @@ void DlgCopyText(char* out, int32_t size, const char* text);
 // Hands the messages waiting for the main window to it, as a modal loop does
 // (a display switch finishes on its posted message); a pending quit stays queued.
 void DlgPumpMessages();
+
+// After a modal dialog: the frame clock starts again from now, so the time
+// the dialog was open is not caught up with a burst of logic frames.
+void DlgAfterModal();

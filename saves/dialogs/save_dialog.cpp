@@ -526,7 +526,11 @@ namespace {
 template <class Run>
 int32_t OutOfFullScreen(Run run) {
   DlgTakeBackdrop();
-  if (!FullScreenFlag) return run();
+  if (!FullScreenFlag) {
+    const int32_t result = run();
+    DlgAfterModal();
+    return result;
+  }
   IGblFlgOff(21);
   WndToWindowed();
   DlgPumpMessages();
@@ -534,6 +538,7 @@ int32_t OutOfFullScreen(Run run) {
   IGblFlgOn(21);
   WndToFullScreen();
   DlgPumpMessages();
+  DlgAfterModal();
   return result;
 }
 

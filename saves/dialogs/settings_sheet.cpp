@@ -651,6 +651,7 @@ int32_t CfgDlgOpen(int32_t mask, int32_t start) {
     DlgPumpMessages();
   }
   const int32_t result = CfgSheetOpen(mask, start);
+  DlgAfterModal();
   GblFlagSet(21, CfgWindowMode == 1);
   return result;
 }

@@ -1,0 +1,72 @@
+// The sample game's dialogs through qex-headless: keys from the input script
+// reach a dialog from the frame after it opened.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/headless_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSample = fs::path(QEX_BINARY_DIR) / "game";
+
+class SampleDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(headless::kHeadless) || !fs::exists(kSample / "ZAVU_Sys.fpk")) GTEST_SKIP() << "no sample game";
+    game_ = headless::MakeGame("qex_dialogs_e2e", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    for (const char* archive : {"ZAVU_Sys.fpk", "ZAVU_Grp.fpk", "ZAVU_Snd.fpk"})
+      if (fs::exists(kSample / archive)) fs::copy_file(kSample / archive, game_ / archive);
+  }
+  void TearDown() override {
+    if (!game_.empty() && !HasFailure()) fs::remove_all(game_);
+  }
+  // Runs `frames` frames with key presses (scan code at frame, released two frames later).
+  std::vector<int32_t> Run(int frames, const std::vector<std::pair<int, int>>& presses) {
+    std::ofstream input(game_ / "input.txt");
+    for (auto [frame, scan] : presses)
+      input << frame << " key " << scan << " down\n" << frame + 2 << " key " << scan << " up\n";
+    input.close();
+    EXPECT_EQ(headless::Run(game_, frames, "--input " + (game_ / "input.txt").string()), 0)
+        << headless::ReadText(game_ / "out.txt");
+    return headless::ReadRegs(game_);
+  }
+  fs::path game_;
+};
+
+constexpr int kA = 0x1E, kC = 0x2E, kEnter = 0x1C, kEsc = 0x01, kTab = 0x0F, kSpace = 0x39;
+
+TEST_F(SampleDialogs, SettingsSheetAndSaveListAnswerTheKeys) {
+  const std::vector<int32_t> plain = Run(300, {});
+  ASSERT_EQ(plain.size(), 5000u);
+  // (The first second after the start takes no keys.) A opens the sheet, Escape
+  // cancels it; C opens the list, Enter saves into the quick slot (empty: no
+  // question), Escape goes back.
+  const std::vector<int32_t> regs = Run(300, {{100, kA}, {120, kEsc}, {140, kC}, {160, kEnter}, {180, kEsc}});
+  ASSERT_EQ(regs.size(), 5000u);
+  EXPECT_EQ(regs[561], 0);
+  EXPECT_EQ(regs[562], 0);
+  EXPECT_TRUE(fs::exists(game_ / "Save" / "ZAVU_sFF.dat"));
+  // The frames the dialogs were open ran no logic of the game.
+  EXPECT_LT(regs[201], plain[201] - 50);
+}
+
+TEST_F(SampleDialogs, LoadingFromTheListGoesBackToTheSavedFrame) {
+  Run(300, {{100, kC}, {110, kEnter}, {120, kEsc}});
+  ASSERT_TRUE(fs::exists(game_ / "Save" / "ZAVU_sFF.dat"));
+  const std::vector<int32_t> plain = Run(300, {});
+  // Tab to the list, the delete and action buttons, the two radios; Space picks
+  // Load, Enter presses the action button and Enter again answers Yes.
+  const std::vector<int32_t> loaded =
+      Run(300, {{200, kC}, {204, kTab}, {206, kTab}, {208, kTab}, {210, kTab}, {212, kTab}, {214, kSpace},
+                {218, kEnter}, {222, kEnter}});
+  ASSERT_EQ(loaded.size(), 5000u);
+  EXPECT_LT(loaded[201], plain[201] - 60) << "the frame counter went back to the saved page";
+}
+
+}  // namespace
