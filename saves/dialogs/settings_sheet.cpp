@@ -9,6 +9,7 @@
 #include "core/system_commands.h"
 #include "core/window.h"
 #include "platform/dialogs.h"
+#include "platform/window.h"
 #include "saves/dialogs/dialog_common.h"
 #include "saves/dialogs/dialog_controls.h"
 #include "saves/dialogs/dialogs.h"
@@ -226,6 +227,7 @@ bool CommonMessage(int page, Dialog& d, const DlgEvent& e) {
     kOps[page].read(b.current);
     kOps[page].apply(0, b.current);
     std::memcpy(b.saved, b.current, sizeof b.saved);
+    if (MainWnd) MainWnd->Invalidate();
   } else if (e.code == platform::PSN_RESET) {
     kOps[page].apply(0, b.saved);
   }

@@ -151,6 +151,21 @@ TEST_F(SaveDialogTest, SavingOverAValidSlotAsksFirst) {
   EXPECT_EQ(std::string(preview).substr(0, 6), Sjis("６日目"));
 }
 
+TEST_F(SaveDialogTest, AFailedSaveIsReportedAndLeavesTheListAsItWas) {
+  Put("Save", std::vector<uint8_t>(4, 0));  // a file where the folder should be
+  EXPECT_EQ(SaveEntryWrite(1), -1);
+  EXPECT_EQ(SaveTimeTable[0].month, 0);
+  host.OnDialog([](Dialog& d) {
+    d.Choose(4601, 1);
+    d.Click(4607);  // no question, nothing written
+    EXPECT_EQ(d.Find(4601)->items[1].data, 0);
+    EXPECT_FALSE(d.Find(4606)->enabled);
+    d.Click(platform::DLG_IDOK);
+  });
+  EXPECT_EQ(SaveDlgOpen(0xFF, 0), 0);
+  EXPECT_EQ(host.shown.size(), 1u);
+}
+
 TEST_F(SaveDialogTest, DeleteAsksAndEmptiesTheSlot) {
   MakeSave(5, 0, "Gone");
   host.OnDialog([](Dialog& d) {

@@ -212,6 +212,8 @@ TEST_F(SettingsSheetTest, VoiceListsFromTheScriptsTexts) {
   std::strcpy(CfgPageData[2].strings[1], "B");
   CfgPageData[2].numbers[0] = 3;
   CfgPageData[2].numbers[1] = 5;
+  std::strcpy(CfgPageData[2].strings[2], "Beyond");
+  CfgPageData[2].numbers[2] = 9;  // no such voice: the item changes nothing
   std::strcpy(CfgPageData[2].strings[10], "S");
   CfgPageData[2].numbers[10] = 2;
   IGblValWrite(44, 70);  // character voice 3
@@ -220,7 +222,7 @@ TEST_F(SettingsSheetTest, VoiceListsFromTheScriptsTexts) {
   IGblValWrite(27, 2);
   host.OnSheet([&](PropertySheet& s) {
     s.Activate(2);
-    EXPECT_EQ(Ctl(s, 4412).items.size(), 2u);
+    EXPECT_EQ(Ctl(s, 4412).items.size(), 3u);
     EXPECT_EQ(Ctl(s, 4414).pos, 70);
     EXPECT_EQ(Ctl(s, 4413).checked, 0);  // voice 3 is on
     EXPECT_EQ(Ctl(s, 4417).items.size(), 3u);
@@ -229,11 +231,17 @@ TEST_F(SettingsSheetTest, VoiceListsFromTheScriptsTexts) {
     EXPECT_EQ(Ctl(s, 4414).pos, 20);
     EXPECT_EQ(Ctl(s, 4413).checked, 1);
     s.Page().SetTrack(4414, 40);
+    s.Page().Choose(4412, 2);
+    s.Page().SetTrack(4414, 90);
+    s.Page().Click(4413);
     s.Ok();
   });
   CfgDlgOpen(0xFF, 0);
   EXPECT_EQ(IGblValRead(46), 40);
   EXPECT_EQ(IGblValRead(44), 70);
+  for (int k = 0; k < 9; ++k) EXPECT_NE(IGblValRead(41 + k), 90) << k;
+  EXPECT_EQ(IGblFlgTest(54), 1);
+  EXPECT_EQ(IGblFlgTest(56), 0);
   EXPECT_EQ(IGblValRead(27), 2);
 }
 
