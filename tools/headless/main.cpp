@@ -252,8 +252,16 @@ int main(int argc, char** argv) {
   platform::SetMessageBox(&box);
   platform::SetProcessInfo(&process);
   AppLogicFrameHook = OnLogicFrame;
-  // A dialog still open when the run's frames are used up is cancelled.
-  platform::SetDialogStepHook([] { return AppLogicFrameCount + ++dialog_steps < frame_limit; });
+  // A dialog still open when the run's frames are used up is cancelled; the
+  // page the run leaves is the one with the dialog on it.
+  static std::vector<uint32_t> dialog_page;
+  platform::SetDialogStepHook([] {
+    if (AppLogicFrameCount + ++dialog_steps < frame_limit) return true;
+    const platform::HeadlessDisplay& shown = platform::GetHeadlessDisplay();
+    if (shown.LastPage() && shown.LastWidth() == 800 && shown.LastHeight() == 600)
+      dialog_page.assign(shown.LastPage(), shown.LastPage() + 800 * 600);
+    return false;
+  });
   DXGLloaderSetSettled(1);
   MovieSetSettled(1);
   platform::GetHeadlessAudio().SetCapture(!opt.audio.empty());
@@ -269,7 +277,9 @@ int main(int argc, char** argv) {
     // Black where nothing was ever presented.
     const platform::HeadlessDisplay& display = platform::GetHeadlessDisplay();
     std::vector<uint32_t> page(800 * 600, 0);
-    if (const uint32_t* last = display.LastPage()) {
+    if (!dialog_page.empty()) {
+      page = dialog_page;
+    } else if (const uint32_t* last = display.LastPage()) {
       int32_t w = display.LastWidth() < 800 ? display.LastWidth() : 800;
       int32_t h = display.LastHeight() < 600 ? display.LastHeight() : 600;
       for (int32_t y = 0; y < h; ++y)

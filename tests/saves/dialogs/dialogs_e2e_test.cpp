@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/picture_decode.h"
 #include "tests/headless_run.h"
 
 namespace {
@@ -67,6 +68,19 @@ TEST_F(SampleDialogs, LoadingFromTheListGoesBackToTheSavedFrame) {
                 {218, kEnter}, {222, kEnter}});
   ASSERT_EQ(loaded.size(), 5000u);
   EXPECT_LT(loaded[201], plain[201] - 60) << "the frame counter went back to the saved page";
+}
+
+TEST_F(SampleDialogs, ARunThatEndsWithTheSheetOpenLeavesItOnThePage) {
+  const fs::path page = game_ / "page.png";
+  std::ofstream(game_ / "input.txt") << "100 key 30 down\n102 key 30 up\n";
+  ASSERT_EQ(headless::Run(game_, 150, "--page " + page.string() + " --input " + (game_ / "input.txt").string()), 0);
+  const std::vector<uint8_t> png = headless::ReadBytes(page);
+  int32_t bits = 0, w = 0, h = 0;
+  ASSERT_TRUE(PngGetInfo(png.data(), uint32_t(png.size()), &bits, &w, &h));
+  std::vector<uint32_t> pixels(size_t(w) * h);
+  ASSERT_TRUE(PngDecode(reinterpret_cast<uint8_t*>(pixels.data()), 4, w * 4, png.data(), uint32_t(png.size())));
+  // The sheet's face left of its OK button.
+  EXPECT_EQ(pixels[475 * 800 + 204] & 0xFFFFFF, 0xE8E8E8u);
 }
 
 }  // namespace
