@@ -83,10 +83,9 @@ std::string DayLabel(int32_t day) {
   if (day < 0 || day >= 40) return "";
   std::string label;
   const int32_t n = day + 1;
-  for (int32_t d : n >= 10 ? std::initializer_list<int32_t>{n / 10, n % 10} : std::initializer_list<int32_t>{n}) {
-    label.push_back(static_cast<char>(0x82));
-    label.push_back(static_cast<char>(0x4F + d));
-  }
+  // Full-width digits: 0x82 0x4F is "０".
+  if (n >= 10) label += {static_cast<char>(0x82), static_cast<char>(0x4F + n / 10)};
+  label += {static_cast<char>(0x82), static_cast<char>(0x4F + n % 10)};
   return label + DlgText("日目");
 }
 
