@@ -11,6 +11,7 @@
 #include "core/system_commands.h"
 #include "core/timer.h"
 #include "engine_fixture.h"
+#include "platform/dialogs.h"
 #include "platform/launcher.h"
 #include "platform/message_box.h"
 #include "saves/dialogs/dialogs.h"
@@ -379,8 +380,11 @@ TEST_F(SysCmdTest, WinMenuPostsTheSystemMenuCommand) {
 }
 
 TEST_F(SysCmdTest, DlgCtrlResults) {
+  platform::ScriptedDialogHost cancels;  // no steps: every dialog is cancelled
+  platform::SetDialogHost(&cancels);
   Reg[70] = 5;
   Run(DlgCtrlRun, {70, 0x301, 2, 1, 2});
+  EXPECT_EQ(Reg[70], -1);
   EXPECT_EQ(Reg[70], NameDlgOpen(1, 2));
   std::vector<int32_t> many = {70, 0x101, 0, 0};
   many.resize(4 + 32, 9);
@@ -391,6 +395,7 @@ TEST_F(SysCmdTest, DlgCtrlResults) {
   Seeking();
   Run(DlgCtrlRun, {71, 0x401});
   EXPECT_EQ(Reg[71], 3);
+  platform::SetDialogHost(nullptr);
 }
 
 }  // namespace

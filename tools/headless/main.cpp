@@ -25,6 +25,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/dialogs.h"
 #include "platform/headless/input_headless.h"
 #include "platform/headless/run_files.h"
 #include "platform/message_box.h"
@@ -50,6 +51,7 @@ struct Options {
 };
 
 int64_t frame_limit = kMostFrames;
+int64_t dialog_steps = 0;  // 16 ms steps of modal dialogs: frames for the input script too
 std::vector<platform::InputEvent> events;
 size_t next_event = 0;
 bool alt_held[2] = {false, false};
@@ -156,6 +158,7 @@ void OnLogicFrame(int64_t framesRun) {
   // stream decoder has done what it can, so a run never depends on thread timing.
   OggSettle();
   platform::GetHeadlessAudio().AdvanceToFrameMs(static_cast<uint64_t>(framesRun) * 16);
+  framesRun += dialog_steps;
   if (framesRun >= frame_limit) {
     // The end of the run, as Alt+F4 would end it: in this very frame.
     if (MainWnd) WndProc(MainWnd, platform::WM_SYSKEYDOWN, platform::VK_F4, 0);
@@ -262,6 +265,16 @@ int main(int argc, char** argv) {
   platform::SetMessageBox(&box);
   platform::SetProcessInfo(&process);
   AppLogicFrameHook = OnLogicFrame;
+  // A dialog still open when the run's frames are used up is cancelled; the
+  // page the run leaves is the one with the dialog on it.
+  static std::vector<uint32_t> dialog_page;
+  platform::SetDialogStepHook([] {
+    if (AppLogicFrameCount + ++dialog_steps < frame_limit) return true;
+    const platform::HeadlessDisplay& shown = platform::GetHeadlessDisplay();
+    if (shown.LastPage() && shown.LastWidth() == 800 && shown.LastHeight() == 600)
+      dialog_page.assign(shown.LastPage(), shown.LastPage() + 800 * 600);
+    return false;
+  });
   DXGLloaderSetSettled(1);
   MovieSetSettled(1);
   platform::GetHeadlessAudio().SetCapture(!opt.audio.empty());
@@ -277,7 +290,9 @@ int main(int argc, char** argv) {
     // Black where nothing was ever presented.
     const platform::HeadlessDisplay& display = platform::GetHeadlessDisplay();
     std::vector<uint32_t> page(800 * 600, 0);
-    if (const uint32_t* last = display.LastPage()) {
+    if (!dialog_page.empty()) {
+      page = dialog_page;
+    } else if (const uint32_t* last = display.LastPage()) {
       int32_t w = display.LastWidth() < 800 ? display.LastWidth() : 800;
       int32_t h = display.LastHeight() < 600 ? display.LastHeight() : 600;
       for (int32_t y = 0; y < h; ++y)
