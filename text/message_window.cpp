@@ -52,14 +52,6 @@ int32_t WindowIndexOf(int32_t id) {
   return -1;
 }
 
-void DropMask(uint32_t mask) {
-  ActionWords.Pressed &= ~mask;
-  ActionWords.Released &= ~mask;
-  ActionWords.Down &= ~mask;
-  ActionWords.Repeat &= ~mask;
-  ActionWords.RepeatSlow &= ~mask;
-}
-
 void Unbind() {
   MsgWinCur = nullptr;
   MsgWinId = 0;
@@ -115,14 +107,7 @@ void MsgBindWindow() {
 
 void MsgBindOutsideSeek() {
   if (Seeking()) return;
-  if (SkipWord & 0x10000000u) {
-    SkipWord &= ~0x1C000008u;
-    DropMask(MsgInputMask[kMaskOneShotAuto]);
-  }
-  if (SkipWord & 0x1000u) {
-    SkipWord &= ~0x1C08u;
-    DropMask(MsgInputMask[kMaskOneShotSkip]);
-  }
+  SkipOneShotStops();
   std::memset(TextDrawOffset, 0, sizeof TextDrawOffset);
 }
 
