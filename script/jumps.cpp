@@ -180,9 +180,9 @@ ArgCursor* Connect(ArgCursor* c) {
 }
 
 ArgCursor* Jump(ArgCursor* c) {
-  char label[kLabelOperandSize] = "";
-  c = VMgetArgs(c, VMStrArg{label, sizeof label});
-  VMPos pos = LabelFind(CurScriptId, label, 1);
+  VMLabelArg label;
+  c = VMgetLabel(c, &label);
+  VMPos pos = VMLabelFind(&label, 1);
   if (pos) Enter(CurScriptId, pos);
   return c;
 }
@@ -222,13 +222,13 @@ ArgCursor* ForceJump(ArgCursor* c) {
 }
 
 ArgCursor* Call(ArgCursor* c) {
-  char label[kLabelOperandSize] = "";
-  c = VMgetArgs(c, VMStrArg{label, sizeof label});
+  VMLabelArg label;
+  c = VMgetLabel(c, &label);
   if (StackFull(RunningStack())) {
     CallStackOver();
     return c;
   }
-  VMPos pos = LabelFind(CurScriptId, label, 1);
+  VMPos pos = VMLabelFind(&label, 1);
   if (!pos) return c;
   PushReturn();
   Enter(CurScriptId, pos);
@@ -312,13 +312,13 @@ ArgCursor* GetExtLabel(ArgCursor* c) {
 }
 
 ArgCursor* CallSub(ArgCursor* c) {
-  char label[kLabelOperandSize] = "";
-  CopyArguments(VMgetArgs(c, VMStrArg{label, sizeof label}));
+  VMLabelArg label;
+  CopyArguments(VMgetLabel(c, &label));
   if (StackFull(RunningStack())) {
     DebugPrintf(-1, 0, "CallSub stack overflow in [%s].\n", CurScriptName);
     return c;
   }
-  VMPos pos = LabelFind(CurScriptId, label, 1);
+  VMPos pos = VMLabelFind(&label, 1);
   if (!pos) return c;
   PushReturn();
   Enter(CurScriptId, pos);
