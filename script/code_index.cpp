@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int32_t kNotSearched = -2;
+constexpr VMPos kNotSearched = -1;
 
 struct SearchRule {
   uint16_t kinds;
@@ -39,9 +39,9 @@ int ScrCodeIndexBuild(ScrCodeIndex* index, const ScrImageView& view) {
   const auto cells = static_cast<size_t>(view.codeCount);
   const size_t searches = static_cast<size_t>(view.blockCount) * kBlockSearchCount;
   index->commandAt = static_cast<int32_t*>(std::malloc((cells ? cells : 1) * sizeof(int32_t)));
-  index->blockFound = static_cast<int32_t*>(std::malloc((searches ? searches : 1) * sizeof(int32_t)));
+  index->blockJumps = static_cast<VMPos*>(std::malloc((searches ? searches : 1) * sizeof(VMPos)));
   index->cellOps = static_cast<uint8_t*>(std::calloc(cells ? cells : 1, 1));
-  if (!index->commandAt || !index->blockFound || !index->cellOps) {
+  if (!index->commandAt || !index->blockJumps || !index->cellOps) {
     ScrCodeIndexFree(index);
     return 0;
   }
@@ -52,7 +52,7 @@ int ScrCodeIndexBuild(ScrCodeIndex* index, const ScrImageView& view) {
     if (!VMIsOperand(opcode)) next = i;
     index->commandAt[i] = next;
   }
-  for (size_t i = 0; i < searches; ++i) index->blockFound[i] = kNotSearched;
+  for (size_t i = 0; i < searches; ++i) index->blockJumps[i] = kNotSearched;
   index->cellCount = view.codeCount;
   index->blockCount = view.blockCount;
   return 1;
@@ -60,18 +60,20 @@ int ScrCodeIndexBuild(ScrCodeIndex* index, const ScrImageView& view) {
 
 void ScrCodeIndexFree(ScrCodeIndex* index) {
   std::free(index->commandAt);
-  std::free(index->blockFound);
+  std::free(index->blockJumps);
   std::free(index->labelTargets);
   std::free(index->cellOps);
   *index = ScrCodeIndex{};
 }
 
-int32_t ScrBlockFind(ScrCodeIndex* index, const ScrImageView& view, int32_t record, ScrBlockSearch search) {
-  if (record < 0 || record >= view.blockCount) return -1;
-  if (!index->blockFound || index->blockCount != view.blockCount) return Walk(view, record, search);
-  int32_t& found = index->blockFound[static_cast<size_t>(record) * kBlockSearchCount + search];
-  if (found == kNotSearched) found = Walk(view, record, search);
-  return found;
+VMPos ScrBlockJumpFind(ScrCodeIndex* index, const ScrImageView& view, int32_t record, ScrBlockSearch search) {
+  if (record < 0 || record >= view.blockCount) return 0;
+  const int32_t j = Walk(view, record, search);
+  const VMPos pos = j < 0 ? 0 : VMPosFromOffset(ScrImageBlock(view, j).codeOffset);
+  if (index->blockJumps && record < index->blockCount) {
+    index->blockJumps[static_cast<size_t>(record) * kBlockSearchCount + search] = pos;
+  }
+  return pos;
 }
 
 VMPos ScrLabelTargetGet(const ScrCodeIndex* index, int32_t cell, uint32_t poolOffset) {

@@ -5,6 +5,7 @@
 // offset; the index only spares the interpreter walking it again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "script/script_image.h"
@@ -28,7 +29,7 @@ struct ScrLabelTarget {
 
 struct ScrCodeIndex {
   int32_t* commandAt = nullptr;          // per cell: the first command cell at or after it, cellCount when none
-  int32_t* blockFound = nullptr;         // per record and search: the record found, -1 none, -2 not searched yet
+  VMPos* blockJumps = nullptr;           // per record and search: where it jumps, 0 nowhere, -1 not searched yet
   ScrLabelTarget* labelTargets = nullptr;  // per cell, made on first use
   uint8_t* cellOps = nullptr;            // per cell: what the interpreter does with it (its own codes)
   uint32_t cellOpsBindings = 0;          // CmdRunBindings() the cell codes were worked out for; 0 never
@@ -41,9 +42,18 @@ struct ScrCodeIndex {
 int ScrCodeIndexBuild(ScrCodeIndex* index, const ScrImageView& view);
 void ScrCodeIndexFree(ScrCodeIndex* index);  // back to empty
 
-// The record a block command's search finds from record `record`, or -1
-// (also for a record outside the image). The same as walking the records.
-int32_t ScrBlockFind(ScrCodeIndex* index, const ScrImageView& view, int32_t record, ScrBlockSearch search);
+// Where a block command's search from record `record` makes the task jump:
+// the code of the record found, or 0 when it finds none (also for a record
+// outside the image) or the record has no code. The same as walking the
+// records every time.
+VMPos ScrBlockJumpFind(ScrCodeIndex* index, const ScrImageView& view, int32_t record, ScrBlockSearch search);
+inline VMPos ScrBlockJump(ScrCodeIndex* index, const ScrImageView& view, int32_t record, ScrBlockSearch search) {
+  if (record >= 0 && record < index->blockCount) {
+    const VMPos known = index->blockJumps[static_cast<std::size_t>(record) * kBlockSearchCount + search];
+    if (known >= 0) return known;
+  }
+  return ScrBlockJumpFind(index, view, record, search);
+}
 
 // The remembered target of the label operand of command cell `cell`, when it
 // was worked out for the same pool offset; else 0.

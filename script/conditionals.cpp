@@ -42,9 +42,7 @@ void JumpToLabel(VMLabelArg* label) {
 void JumpToFound(int32_t i, ScrBlockSearch search) {
   ScrSlot* s = ScrSlotLoaded(CurScriptId);
   if (!s) return;
-  const int32_t j = ScrBlockFind(&s->index, s->view, i, search);
-  if (j < 0) return;
-  VMPos pos = VMPosFromOffset(ScrImageBlock(s->view, j).codeOffset);
+  const VMPos pos = ScrBlockJump(&s->index, s->view, i, search);
   if (pos) {
     VMJumpPc = pos;
     VMStatus |= kVMJump;

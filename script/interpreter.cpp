@@ -1,8 +1,10 @@
 #include "script/interpreter.h"
 
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "core/app.h"
 #include "core/window.h"
@@ -254,10 +256,15 @@ CellOp CellOpOfHandler(CmdRunFn run) {
   return kCellOpNone;
 }
 
-int CellOpOperands(uint8_t op) {
-  if (op == kCellOpStatementEnd) return -1;  // any
-  return op >= kCellOpMul ? 2 : 1;
+// The operands a cell code's handler reads: one below kCellOpMul, two from
+// there, none for the statement end (it reads nothing and empties the stack).
+constexpr int CellOpOperandsOf(int op) { return op == kCellOpStatementEnd ? 0 : op >= kCellOpMul ? 2 : 1; }
+template <size_t... Op>
+constexpr std::array<int8_t, sizeof...(Op)> CellOpOperandTable(std::index_sequence<Op...>) {
+  return {static_cast<int8_t>(CellOpOperandsOf(static_cast<int>(Op)))...};
 }
+constexpr auto kCellOpOperands = CellOpOperandTable(std::make_index_sequence<kCellOpStatementEnd + 1>());
+inline int CellOpOperands(uint8_t op) { return kCellOpOperands[op]; }
 
 // What the interpreter does with command cell i under the handlers bound now.
 uint8_t CellOpOf(const VMInsn& cell) {
@@ -272,7 +279,8 @@ uint8_t CellOpOf(const VMInsn& cell) {
   }
   if (op == kCellOpNone) return op;
   const int need = CellOpOperands(op);
-  return need < 0 || cell.argCount + rec.leftOperands == need ? op : static_cast<uint8_t>(kCellOpNone);
+  return op == kCellOpStatementEnd || cell.argCount + rec.leftOperands == need ? op
+                                                                               : static_cast<uint8_t>(kCellOpNone);
 }
 
 // The cell codes of a slot's index, worked out again when handlers were bound
@@ -301,12 +309,10 @@ inline int32_t IntOperand(const VMInsn& cell) {
   return v;
 }
 
-// Stack entry `at` becomes the result, as the handler's push after its reads
-// writes it; the stack then holds `at` + 1 entries.
+// Stack entry `at` becomes a result as the handler's push writes it.
 inline void PutResult(int32_t at, uint16_t opcode, int32_t value) {
   const uint64_t word = static_cast<uint64_t>(static_cast<uint32_t>(value)) << 32 | static_cast<uint64_t>(opcode) << 16;
   std::memcpy(&VMOpStack.cells[at], &word, sizeof word);
-  VMOpStack.count = at + 1;
 }
 
 void StoreAssigned(const VMInsn& target, int32_t value) {
@@ -329,22 +335,25 @@ void StoreAssigned(const VMInsn& target, int32_t value) {
 
 // The position a block jump from record i goes to, or 0 where the handler
 // would not jump.
-VMPos BlockTarget(ScrSlot* s, int32_t i, ScrBlockSearch search) {
-  const int32_t j = ScrBlockFind(&s->index, s->view, i, search);
-  return j < 0 ? 0 : VMPosFromOffset(ScrImageBlock(s->view, j).codeOffset);
+inline VMPos BlockTarget(ScrSlot* s, int32_t i, ScrBlockSearch search) {
+  return ScrBlockJump(&s->index, s->view, i, search);
 }
 
-// The operand cells [first, end) of the code onto the stack, whole 8-byte
-// words as the handlers read them back; those past 256 entries are dropped.
-inline void PushOperands(const uint8_t* code, int32_t first, int32_t end) {
-  const int32_t depth = VMOpStack.count;
+// The operand cells [first, end) of the code onto a stack of `depth`
+// entries, whole 8-byte words as the handlers read them back; those past 256
+// entries are dropped. Returns the new depth.
+inline int32_t PushOperands(const uint8_t* code, int32_t first, int32_t end, int32_t depth) {
   int32_t n = end - first;
   const int32_t room = kVMOpStackSize - depth;
   if (n > room) n = room > 0 ? room : 0;
-  VMInsn* to = &VMOpStack.cells[depth];
+  uint8_t* to = reinterpret_cast<uint8_t*>(&VMOpStack.cells[depth]);
   const uint8_t* from = code + static_cast<size_t>(first) * 8u;
-  for (int32_t k = 0; k < n; ++k) std::memcpy(&to[k], from + static_cast<size_t>(k) * 8u, sizeof(VMInsn));
-  VMOpStack.count = depth + n;
+  for (int32_t k = 0; k < n; ++k) {
+    uint64_t word;
+    std::memcpy(&word, from + static_cast<size_t>(k) * 8u, sizeof word);
+    std::memcpy(to + static_cast<size_t>(k) * 8u, &word, sizeof word);
+  }
+  return depth + n;
 }
 
 }  // namespace
@@ -373,6 +382,9 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
     const uint8_t* ops = s ? CellOps(s) : nullptr;
     VMPos start;
     int32_t at;
+    // The stack count is kept here and written back at every change: the
+    // handlers called and whoever looks after VMrun see it as it is.
+    int32_t depth = VMOpStack.count;
     for (;;) {
       start = pos;
       VMJumpPc = pos;
@@ -384,7 +396,10 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
       }
       const int32_t first = VMPosCell(pos);
       at = commandAt[first];
-      if (at != first) PushOperands(code, first, at);
+      if (at != first) {
+        depth = PushOperands(code, first, at, depth);
+        VMOpStack.count = depth;
+      }
       if (at >= cells) {
         VMStatus = EndTask();
         if (status) *status = VMStatus;
@@ -393,20 +408,21 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
       const uint8_t op = ops[at];
       if (op == kCellOpNone) break;
       const int32_t need = CellOpOperands(op);
-      if (VMOpStack.count < need) break;  // the handler reads what there is
+      if (depth < need) break;  // the handler reads what there is
       VMStatus = 0;
       pos = VMPosFromCell(at) + 1;
       VMNextPc = pos;
-      const int32_t base = VMOpStack.count - need;
+      const int32_t base = depth - need;
       const VMInsn* operand = &VMOpStack.cells[base];
       if (op == kCellOpStatementEnd) {
+        depth = 0;
         VMOpStack.count = 0;
         continue;
       }
       if (op < kCellOpMul) {
         const int32_t a = IntOperand(operand[0]);
-        VMOpStack.count = base;
         VMPos target = 0;
+        depth = base + 1;
         switch (op) {
           case kCellOpPos: PutResult(base, kOperandInt, a); break;
           case kCellOpBitNot: PutResult(base, kOperandInt, ~a); break;
@@ -414,11 +430,12 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
           case kCellOpNeg: PutResult(base, kOperandInt, IntNeg(a)); break;
           case kCellOpLocalRef: PutResult(base, kOperandLocal, a); break;
           case kCellOpRegRef: PutResult(base, kOperandReg, a); break;
-          case kCellOpBlockEnd: break;
-          case kCellOpElse: target = BlockTarget(s, a, kBlockSearchEnd); break;
-          case kCellOpContinue: target = BlockTarget(s, a, kBlockSearchHead); break;
-          default: target = BlockTarget(s, a, kBlockSearchBreak); break;
+          case kCellOpBlockEnd: depth = base; break;
+          case kCellOpElse: depth = base; target = BlockTarget(s, a, kBlockSearchEnd); break;
+          case kCellOpContinue: depth = base; target = BlockTarget(s, a, kBlockSearchHead); break;
+          default: depth = base; target = BlockTarget(s, a, kBlockSearchBreak); break;
         }
+        VMOpStack.count = depth;
         if (target) {
           VMJumpPc = target;
           VMStatus = kVMJump;
@@ -431,6 +448,8 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
         const int32_t b = IntOperand(operand[1]);
         StoreAssigned(where, b);
         PutResult(base, kOperandInt, b);
+        depth = base + 1;
+        VMOpStack.count = depth;
         continue;
       }
       const int32_t a = IntOperand(operand[0]);
@@ -438,7 +457,8 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
       int32_t r;
       switch (op) {
         case kCellOpIf2: {
-          VMOpStack.count = base;
+          depth = base;
+          VMOpStack.count = depth;
           const VMPos target = b ? 0 : BlockTarget(s, a, kBlockSearchElseOrEnd);
           if (target) {
             VMJumpPc = target;
@@ -469,6 +489,8 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
         default: r = static_cast<int32_t>(static_cast<uint32_t>(a) & ~static_cast<uint32_t>(b)); break;
       }
       PutResult(base, kOperandInt, r);
+      depth = base + 1;
+      VMOpStack.count = depth;
     }
     // A command whose handler is called.
     pos = VMPosFromCell(at);
