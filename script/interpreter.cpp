@@ -366,6 +366,15 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
   // after every handler call (a handler may have freed it).
   int slotId = CurScriptId;
   ScrSlot* slot = ScrSlotGet(slotId);
+  // What the running image's code and index are, worked out again when the
+  // task moves to another script, the slot gets another image or loses it,
+  // or handlers are bound.
+  ScrSlot* s = nullptr;
+  uint32_t stamp = 0, bindings = 0;
+  int32_t cells = 0;
+  const uint8_t* code = nullptr;
+  const int32_t* commandAt = nullptr;
+  const uint8_t* ops = nullptr;
   for (;;) {
     if (!EngineActive) {
       if (status) *status = kVMFatal;
@@ -374,12 +383,20 @@ VMPos VMrun(VMPos pos, uint32_t* status) {
     if (CurScriptId != slotId) {
       slotId = CurScriptId;
       slot = ScrSlotGet(slotId);
+      s = nullptr;
     }
-    ScrSlot* s = (slot && slot->image) ? slot : nullptr;
-    const int32_t cells = s ? s->view.codeCount : 0;
-    const uint8_t* code = s ? s->view.code : nullptr;
-    const int32_t* commandAt = s ? s->index.commandAt : nullptr;
-    const uint8_t* ops = s ? CellOps(s) : nullptr;
+    if (!slot || !slot->image) {
+      s = nullptr;
+      cells = 0;
+    } else if (s != slot || slot->imageStamp != stamp || CmdRunBindings() != bindings) {
+      s = slot;
+      stamp = s->imageStamp;
+      bindings = CmdRunBindings();
+      cells = s->view.codeCount;
+      code = s->view.code;
+      commandAt = s->index.commandAt;
+      ops = CellOps(s);
+    }
     VMPos start;
     int32_t at;
     // The stack count is kept here and written back at every change: the

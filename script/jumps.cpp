@@ -224,13 +224,14 @@ ArgCursor* ForceJump(ArgCursor* c) {
 ArgCursor* Call(ArgCursor* c) {
   VMLabelArg label;
   c = VMgetLabel(c, &label);
-  if (StackFull(RunningStack())) {
+  const int stack = RunningStack();
+  if (StackFull(stack)) {
     CallStackOver();
     return c;
   }
   VMPos pos = VMLabelFind(&label, 1);
   if (!pos) return c;
-  PushReturn();
+  Push(stack, CurScriptId, LoadedName(CurScriptId), PosOffset(VMNextPc));
   Enter(CurScriptId, pos);
   return c;
 }
