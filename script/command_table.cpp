@@ -453,6 +453,8 @@ uint32_t HashWord(uint32_t h, uint32_t word) {
 // Runs of records without a handler of their own, by opcode.
 uint32_t UnhandledRuns[kCmdCount];
 
+uint32_t RunBindings = 1;
+
 }  // namespace
 
 void CmdCountUnhandled(int opcode) {
@@ -481,8 +483,11 @@ int CmdFind(const char* name) {
 int CmdBindRunAt(int opcode, CmdRunFn run) {
   if (opcode < 0 || opcode >= kCmdCount) return 0;
   CmdTable[opcode].run = run;
+  if (++RunBindings == 0) RunBindings = 1;  // 0 stays "never worked out"
   return 1;
 }
+
+uint32_t CmdRunBindings() { return RunBindings; }
 
 int CmdBindRun(const char* name, CmdRunFn run) { return CmdBindRunAt(CmdFind(name), run); }
 
@@ -506,6 +511,7 @@ void CmdTableReset() {
     CmdTable[i].compile = nullptr;
     CmdTable[i].run = NeverRuns(i) ? nullptr : CmdEmptyRun;
   }
+  if (++RunBindings == 0) RunBindings = 1;  // 0 stays "never worked out"
   CmdUnhandledReset();
 }
 

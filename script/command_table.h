@@ -132,6 +132,10 @@ void CmdUnhandledReset();              // every count to 0
 int CmdFind(const char* name);
 int CmdBindRun(const char* name, CmdRunFn run);              // 1, or 0 when CmdFind fails
 int CmdBindRunAt(int opcode, CmdRunFn run);                  // 1, or 0 for an opcode outside 0-422
+// Counts every change of the run handlers (binds and resets): what was
+// worked out from the handlers bound is known stale when it differs. Run
+// handlers are changed through the routines here, never by writing the table.
+uint32_t CmdRunBindings();
 int CmdBindCompile(const char* name, CmdCompileFn compile);  // 1 or 0, like CmdBindRun
 int CmdBindCompileAt(int opcode, CmdCompileFn compile);      // 0-423 (the end record too)
 void CmdBindCompileAll(CmdCompileFn compile);                // every record and the end record

@@ -32,53 +32,30 @@ void JumpToLabel(const char* label) {
   if (pos) JumpHere(pos);
 }
 
-// The block records of the current script.
-struct Blocks {
-  const ScrSlot* slot = nullptr;
-  int32_t count = 0;
-  ScrBlockRec At(int32_t i) const { return ScrImageBlock(slot->view, i); }
-};
-
-Blocks CurrentBlocks() {
-  Blocks b;
-  b.slot = ScrSlotLoaded(CurScriptId);
-  if (b.slot) b.count = b.slot->view.blockCount;
-  return b;
+void JumpToLabel(VMLabelArg* label) {
+  VMPos pos = VMLabelFind(label, 1);
+  if (pos) JumpHere(pos);
 }
 
-void JumpToRecord(const Blocks& b, int32_t i) {
-  VMPos pos = VMPosFromOffset(b.At(i).codeOffset);
+// Jumps to the record that a search from block record i of the running
+// script finds; nothing when it finds none or the record has no code.
+void JumpToFound(int32_t i, ScrBlockSearch search) {
+  ScrSlot* s = ScrSlotLoaded(CurScriptId);
+  if (!s) return;
+  const VMPos pos = ScrBlockJump(&s->index, s->view, i, search);
   if (pos) {
     VMJumpPc = pos;
     VMStatus |= kVMJump;
   }
 }
 
-// The first record from `from` on with one of `kinds` at `level`, or -1.
-int32_t FindAfter(const Blocks& b, int32_t from, uint16_t level, uint16_t kinds) {
-  for (int32_t j = from; j < b.count; ++j) {
-    ScrBlockRec r = b.At(j);
-    if ((r.kind & kinds) && r.level == level) return j;
-  }
-  return -1;
-}
-
-// Searches forward from the record after block i for a record of `kinds` on
-// i's level and jumps there; nothing when there is none.
-void JumpForward(int32_t i, uint16_t kinds, int32_t from) {
-  Blocks b = CurrentBlocks();
-  if (i < 0 || i >= b.count) return;
-  int32_t j = FindAfter(b, from, b.At(i).level, kinds);
-  if (j >= 0) JumpToRecord(b, j);
-}
-
 }  // namespace
 
 ArgCursor* If(ArgCursor* c) {
   int32_t condition = 0;
-  char label[kLabelOperandSize] = "";
-  c = VMgetArgs(c, &condition, VMStrArg{label, sizeof label});
-  if (condition) JumpToLabel(label);
+  VMLabelArg label;
+  c = VMgetLabel(VMgetArgs(c, &condition), &label);
+  if (condition) JumpToLabel(&label);
   return c;
 }
 
@@ -97,14 +74,14 @@ ArgCursor* On(ArgCursor* c) {
 ArgCursor* If2(ArgCursor* c) {
   int32_t i = -1, condition = 0;
   c = VMgetArgs(c, &i, &condition);
-  if (!condition) JumpForward(i, kBlockElse | kBlockEndIf, i + 1);
+  if (!condition) JumpToFound(i, kBlockSearchElseOrEnd);
   return c;
 }
 
 ArgCursor* Else(ArgCursor* c) {
   int32_t i = -1;
   c = VMgetArgs(c, &i);
-  JumpForward(i, kBlockEndIf, i + 1);
+  JumpToFound(i, kBlockSearchEnd);
   return c;
 }
 
@@ -112,30 +89,21 @@ ArgCursor* Switch(ArgCursor* c) {
   int32_t i = -1, value = 0;
   c = VMgetArgs(c, &i, &value);
   SwitchValue = value;
-  JumpForward(i, kBlockCase | kBlockEndSwitch, i + 1);
+  JumpToFound(i, kBlockSearchCase);
   return c;
 }
 
 ArgCursor* Case(ArgCursor* c) {
   int32_t i = -1, value = 0;
   c = VMgetArgs(c, &i, &value);
-  if (value != SwitchValue) JumpForward(i, kBlockCase | kBlockEndSwitch, i + 1);
+  if (value != SwitchValue) JumpToFound(i, kBlockSearchCase);
   return c;
 }
 
 ArgCursor* Continue(ArgCursor* c) {
   int32_t i = -1;
   c = VMgetArgs(c, &i);
-  Blocks b = CurrentBlocks();
-  if (i < 0 || i >= b.count) return c;
-  const uint16_t level = b.At(i).level;
-  for (int32_t j = i - 1; j >= 0; --j) {
-    ScrBlockRec r = b.At(j);
-    if ((r.kind & (kBlockIf2 | kBlockSwitch)) && r.level == level) {
-      JumpToRecord(b, j);
-      return c;
-    }
-  }
+  JumpToFound(i, kBlockSearchHead);
   return c;
 }
 
@@ -144,20 +112,20 @@ ArgCursor* Break(ArgCursor* c) {
   c = VMgetArgs(c, &i);
   // Record i itself is searched too: a Break right before its own EndIf or
   // EndSwitch must leave that block, not a later one on the same level.
-  JumpForward(i, kBlockEndIf | kBlockEndSwitch, i);
+  JumpToFound(i, kBlockSearchBreak);
   return c;
 }
 
 ArgCursor* Loop(ArgCursor* c) {
   int32_t n = 0;
-  char label[kLabelOperandSize] = "";
-  c = VMgetArgs(c, &n, VMStrArg{label, sizeof label});
+  VMLabelArg label;
+  c = VMgetLabel(VMgetArgs(c, &n), &label);
   if (!CurChr) return c;
   if (n < 0) {
     CurChr->loopCount = 0;
     return c;
   }
-  VMPos pos = LabelFind(CurScriptId, label, 1);
+  VMPos pos = VMLabelFind(&label, 1);
   if (!pos) return c;  // the box was shown; go on after the Loop, count untouched
   const auto offset = static_cast<int32_t>(VMPosToOffset(pos));
   if (CurChr->loopTarget != offset) {

@@ -65,6 +65,17 @@ inline ArgCursor* VMgetInt(ArgCursor* cursor, int32_t* value) {
 // A string operand's text, or string register n for a number n; cut to size - 1 bytes.
 ArgCursor* VMgetStr(ArgCursor* cursor, char* buffer, int size);
 ArgCursor* VMgetRaw(ArgCursor* cursor, VMInsn* cell);
+// A label operand as the jump and call commands read it: its text (cut to
+// 255 bytes), or for a text constant of the running script whose label was
+// found before, the position found. Then VMLabelFind gives what LabelFind
+// over the running script gives for that text.
+struct VMLabelArg {
+  char text[256];
+  VMPos found;          // 0 while not known
+  uint32_t poolOffset;  // kScrNone unless a text constant of the running script
+};
+ArgCursor* VMgetLabel(ArgCursor* cursor, VMLabelArg* label);
+VMPos VMLabelFind(VMLabelArg* label, int report);
 
 // The one operand reader of the run handlers: reads the next operands in
 // order into the places given, an int32_t* taking an integer and a VMStrArg a

@@ -1,5 +1,7 @@
 #include "script/jumps.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -28,9 +30,38 @@ void CopyCut(char* out, int size, const char* in) {
 // Byte offset from the code start as stacks keep it; none for no position.
 uint32_t PosOffset(VMPos pos) { return pos > 0 ? VMPosToOffset(pos) : kScrNone; }
 
+// What a name field holds for no script: a whole field, so that it is read
+// like the others.
+const char kNoName[kChrScriptNameMax] = "";
+
+// A script name into a name field as CopyCut(out, kChrScriptNameMax, in)
+// writes it: at most 31 bytes up to the NUL, then a NUL, the bytes after it
+// left as they were. Both sides are read as whole 32-byte fields (or longer
+// arrays), so this takes a few vector steps instead of two library calls.
+void CopyName(char* out, const char* in) {
+  static_assert(kChrScriptNameMax == 32);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i in0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i in1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+  const uint32_t nul = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(in0, zero))) |
+                       static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(in1, zero))) << 16 | 1u << 31;
+  const __m128i end = _mm_set1_epi8(static_cast<char>(__builtin_ctz(nul)));
+  const __m128i at0 = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i at1 = _mm_add_epi8(at0, _mm_set1_epi8(16));
+  const __m128i out0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+  const __m128i out1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + 16));
+  // Bytes before the end from the name, the end 0, those after it kept.
+  const __m128i r0 = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi8(at0, end), in0),
+                                  _mm_and_si128(_mm_cmpgt_epi8(at0, end), out0));
+  const __m128i r1 = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi8(at1, end), in1),
+                                  _mm_and_si128(_mm_cmpgt_epi8(at1, end), out1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), r1);
+}
+
 const char* LoadedName(int id) {
   const ScrSlot* s = ScrSlotGet(id);
-  return s ? s->loadedName : "";
+  return s ? s->loadedName : kNoName;
 }
 
 int RunningStack() { return TaskStackIndex(CurTask); }
@@ -43,7 +74,7 @@ int8_t ReturnSlotHint[kCallStackCount][kCallStackDepth];
 void Push(int stack, int id, const char* name, uint32_t offset) {
   uint32_t& depth = CallStackDepth[stack];
   if (depth >= static_cast<uint32_t>(kCallStackDepth)) return;
-  CopyCut(CallStack[stack][depth].scriptName, kChrScriptNameMax, name);
+  CopyName(CallStack[stack][depth].scriptName, name);
   ReturnSlotHint[stack][depth] = static_cast<int8_t>(id);
   CallStack[stack][depth].offset = offset;
   ++depth;
@@ -56,7 +87,7 @@ void PushReturn() { Push(RunningStack(), CurScriptId, LoadedName(CurScriptId), P
 void Enter(int id, VMPos pos) {
   const ScrSlot* s = ScrSlotGet(id);
   if (CurChr) {
-    CopyCut(CurChr->scriptName, kChrScriptNameMax, s ? s->fileName : "");
+    CopyName(CurChr->scriptName, s ? s->fileName : kNoName);
     CurChr->scriptId = id;
   }
   CurScriptId = id;
@@ -180,9 +211,9 @@ ArgCursor* Connect(ArgCursor* c) {
 }
 
 ArgCursor* Jump(ArgCursor* c) {
-  char label[kLabelOperandSize] = "";
-  c = VMgetArgs(c, VMStrArg{label, sizeof label});
-  VMPos pos = LabelFind(CurScriptId, label, 1);
+  VMLabelArg label;
+  c = VMgetLabel(c, &label);
+  VMPos pos = VMLabelFind(&label, 1);
   if (pos) Enter(CurScriptId, pos);
   return c;
 }
@@ -222,15 +253,16 @@ ArgCursor* ForceJump(ArgCursor* c) {
 }
 
 ArgCursor* Call(ArgCursor* c) {
-  char label[kLabelOperandSize] = "";
-  c = VMgetArgs(c, VMStrArg{label, sizeof label});
-  if (StackFull(RunningStack())) {
+  VMLabelArg label;
+  c = VMgetLabel(c, &label);
+  const int stack = RunningStack();
+  if (StackFull(stack)) {
     CallStackOver();
     return c;
   }
-  VMPos pos = LabelFind(CurScriptId, label, 1);
+  VMPos pos = VMLabelFind(&label, 1);
   if (!pos) return c;
-  PushReturn();
+  Push(stack, CurScriptId, LoadedName(CurScriptId), PosOffset(VMNextPc));
   Enter(CurScriptId, pos);
   return c;
 }
@@ -270,8 +302,8 @@ ArgCursor* Return(ArgCursor* c) {
   }
   const uint32_t depth = --CallStackDepth[stack];
   const CallStackEntry& e = CallStack[stack][depth];
-  char name[kChrScriptNameMax];
-  CopyCut(name, sizeof name, e.scriptName);
+  char name[kChrScriptNameMax] = {};
+  CopyName(name, e.scriptName);
   const uint32_t offset = e.offset;
   int id = ScrSlotTouch(ReturnSlotHint[stack][depth], name);
   if (!id) id = ScrLoad(name);
@@ -312,13 +344,13 @@ ArgCursor* GetExtLabel(ArgCursor* c) {
 }
 
 ArgCursor* CallSub(ArgCursor* c) {
-  char label[kLabelOperandSize] = "";
-  CopyArguments(VMgetArgs(c, VMStrArg{label, sizeof label}));
+  VMLabelArg label;
+  CopyArguments(VMgetLabel(c, &label));
   if (StackFull(RunningStack())) {
     DebugPrintf(-1, 0, "CallSub stack overflow in [%s].\n", CurScriptName);
     return c;
   }
-  VMPos pos = LabelFind(CurScriptId, label, 1);
+  VMPos pos = VMLabelFind(&label, 1);
   if (!pos) return c;
   PushReturn();
   Enter(CurScriptId, pos);

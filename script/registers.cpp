@@ -270,6 +270,36 @@ void RegNumFormat(char* out, int fullWidth, int width, int radix, int isSigned, 
   }
 }
 
+namespace {
+
+// The digits printf gives a number for a conversion without flags, width or
+// precision: d and i signed, u unsigned, x and X in hexadecimal.
+int PlainNumber(char* out, uint8_t conv, int32_t value) {
+  char rev[16];
+  int n = 0;
+  uint32_t v = static_cast<uint32_t>(value);
+  const bool negative = (conv == 'd' || conv == 'i') && value < 0;
+  if (negative) v = 0u - v;
+  if (conv == 'x' || conv == 'X') {
+    const char* digits = conv == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
+    do {
+      rev[n++] = digits[v & 15u];
+      v >>= 4;
+    } while (v);
+  } else {
+    do {
+      rev[n++] = char('0' + v % 10u);
+      v /= 10u;
+    } while (v);
+  }
+  int len = 0;
+  if (negative) out[len++] = '-';
+  while (n) out[len++] = rev[--n];
+  return len;
+}
+
+}  // namespace
+
 void RegPrintfFormat(char* out, const char* format, const RegPrintfArg* args, int count) {
   std::memset(out, 0, kRegPrintfSize);
   const uint8_t* f = reinterpret_cast<const uint8_t*>(format);
@@ -331,7 +361,18 @@ void RegPrintfFormat(char* out, const char* format, const RegPrintfArg* args, in
     const RegPrintfArg* arg = next < count ? &args[next] : nullptr;
     next++;
     bool fits = arg && arg->usable && (conv == 's' ? arg->text != nullptr : arg->isNumber);
-    if (fits) {
+    if (fits && sl == 1 && conv == 's') {
+      // A plain %s is its text (cut to the piece's room) and its literal text.
+      const int n = int(strnlen(arg->text, kRegPrintfSize - 1));
+      append(arg->text, n);
+      append(reinterpret_cast<const char*>(q + 1), std::min(int(e - q - 1), kRegPrintfSize - 1 - n));
+    } else if (fits && sl == 1 && conv != 'c') {
+      // A plain number is what printf writes for it, without the call.
+      char digits[16];
+      const int n = PlainNumber(digits, conv, arg->number);
+      append(digits, n);
+      append(reinterpret_cast<const char*>(q + 1), std::min(int(e - q - 1), kRegPrintfSize - 1 - n));
+    } else if (fits) {
       spec[sl++] = char(conv);
       spec[sl] = 0;
       char piece[kRegPrintfSize];
@@ -427,9 +468,12 @@ ArgCursor* RegSet(ArgCursor* c) {
 
 ArgCursor* RegSetStr(ArgCursor* c) {
   int32_t r = 0, count = 0;
-  char text[1024] = {};
+  char text[1024];
+  text[0] = '\0';
   c = VMgetArgs(c, &r, &count, VMStrArg{text, sizeof text});
-  RegStrStore(r, count, text, sizeof text);
+  // The store copies what follows the text's end too: zeros, as it writes
+  // them past a shorter buffer.
+  RegStrStore(r, count, text, int(std::strlen(text)) + 1);
   return c;
 }
 
@@ -446,7 +490,7 @@ ArgCursor* RegPrintf(ArgCursor* c) {
   int32_t r = 0, count = 0;
   static char format[1024];
   static char texts[16][1024];
-  std::memset(format, 0, sizeof format);
+  format[0] = '\0';
   c = VMgetArgs(c, &r, &count, VMStrArg{format, sizeof format});
   RegPrintfArg args[16] = {};
   int n = 0;

@@ -338,6 +338,7 @@ int ScrSlotFree(int id) {
   std::free(s.source);
   std::free(s.image);
   ScrHashFree(&s.labelHash);
+  ScrCodeIndexFree(&s.index);
   std::memset(static_cast<void*>(&s), 0, sizeof s);
   MruRemove(n);
   return id;
@@ -376,11 +377,14 @@ int ScrSlotAttachImage(int id, uint8_t* image, uint32_t size) {
   }
   std::free(s->image);
   ScrHashFree(&s->labelHash);
+  ScrCodeIndexFree(&s->index);
   static uint32_t stamps = 0;  // never reset, so that no two images share one
   s->imageStamp = ++stamps;
   s->image = image;
   s->imageSize = size;
-  if (!ScrImageCheck(image, size, CmdTableHash(), &s->view) || !BuildLabelHash(*s)) {
+  if (!ScrImageCheck(image, size, CmdTableHash(), &s->view) || !BuildLabelHash(*s) ||
+      !ScrCodeIndexBuild(&s->index, s->view)) {
+    ScrHashFree(&s->labelHash);
     std::free(s->image);
     s->image = nullptr;
     s->imageSize = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "script/code_index.h"
 #include "script/script_image.h"
 
 constexpr int kScrSlotCount = 63;
@@ -45,6 +46,7 @@ struct ScrSlot {
   uint32_t imageSize;
   ScrImageView view;             // pool, labels, blocks and code inside the image
   ScrHashTbl labelHash;          // label name -> VMPos
+  ScrCodeIndex index;            // built beside the image when it is attached
   uint32_t imageStamp;           // differs for every image ever attached: what was worked out from one is known stale
 };
 

@@ -145,6 +145,29 @@ TEST_F(Jumps, ConnectFromACharacterMovesTheMainTask) {
   EXPECT_STREQ(ChrTable[5]->scriptName, "chr.qvs");
 }
 
+// The name fields of the task record and the call stack hold at most 31
+// bytes and a NUL; what follows a shorter name stays as it was.
+TEST_F(Jumps, NameFieldsTakeAtMost31BytesAndKeepWhatFollows) {
+  const std::string mid = "abcdefghijklmnopqrst", longName = "abcdefghijklmnopqrstuvwxyz0123456789";
+  Source(mid, ":Sub\nWait 1\nReturn\n");
+  Source(longName, ":Hold\n@3 = 1\nWait 100\n");
+  Start(":Main\nExtCall \"" + mid + "\", \"Sub\"\n@5 = 1\nWait 1\nExtCall \"" + longName + "\", \"Hold\"\n");
+  const ChrRec* main = ChrTable[kChrMain];
+  ASSERT_NE(main, nullptr);
+  const int stack = TaskStackIndex(kChrMain);
+  EXPECT_EQ(Frames(1), 0);
+  EXPECT_EQ(std::string(main->scriptName), mid);
+  EXPECT_EQ(Frames(1), 0);
+  ASSERT_EQ(Reg[5], 1);
+  const std::string back = "_system" + std::string(1, '\0') + mid.substr(8) + std::string(12, '\0');
+  EXPECT_EQ(std::string(main->scriptName, sizeof main->scriptName), back);
+  EXPECT_EQ(Frames(1), 0);
+  ASSERT_EQ(Reg[3], 1);
+  EXPECT_EQ(std::string(main->scriptName), longName.substr(0, 31));
+  ASSERT_EQ(CallStackDepth[stack], 1u);
+  EXPECT_EQ(std::string(CallStack[stack][0].scriptName), "_system.qvs");
+}
+
 TEST_F(Jumps, CallPopCallPushGetLabelAndClrRet) {
   Source("other", ":Pad\n@1 = 1\n:There\n");
   Start(":Main\n"

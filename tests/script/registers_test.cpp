@@ -189,8 +189,9 @@ TEST_F(Registers, NumFormat) {
 
 TEST_F(Registers, PrintfFormat) {
   Put(300, "reg300");
+  const std::string longText(1100, 'a');
   RegPrintfArg five{1, 1, 5, ""}, neg{1, 1, -2, ""}, str{1, 0, 0, "text"}, regText{1, 1, 300, "reg300"},
-      missing{0, 0, 0, nullptr};
+      missing{0, 0, 0, nullptr}, longArg{1, 0, 0, longText.c_str()};
   struct {
     const char* format;
     RegPrintfArg args[3];
@@ -212,6 +213,9 @@ TEST_F(Registers, PrintfFormat) {
       {"%c%d", {{1, 1, 'A', ""}, five}, 2, "A5"},
       {"%5000d", {five}, 1, nullptr},
       {"%s", {missing}, 1, ""},
+      {"%d,%i,%u", {{1, 1, INT32_MIN, ""}, {1, 1, 0, ""}, {1, 1, INT32_MIN, ""}}, 3, "-2147483648,0,2147483648"},
+      {"%x%X%s", {neg, {1, 1, 0, ""}, {1, 0, 0, ""}}, 3, "fffffffe0"},
+      {"%sb", {longArg}, 1, nullptr},  // cut to the room: the b is lost
   };
   for (auto& c : cases) {
     char out[kRegPrintfSize];
