@@ -148,18 +148,6 @@ void EndSeek() {
   SeekChr = nullptr;
 }
 
-// The running task goes on at pos of script id, as a jump does.
-void EnterScript(int id, VMPos pos) {
-  const ScrSlot* s = ScrSlotGet(id);
-  if (CurChr) {
-    CopyCut(CurChr->scriptName, kChrScriptNameMax, s ? s->fileName : "");
-    CurChr->scriptId = id;
-  }
-  CurScriptId = id;
-  VMJumpPc = pos;
-  VMStatus |= kVMJump;
-}
-
 // The end of a replayed page: on into the next page of the scene, or back
 // to where IMsgDisp was called.
 void ReplayStep() {
@@ -191,7 +179,7 @@ void ReplayStep() {
     return;
   }
   std::snprintf(CurScriptName, kCurScriptNameSize, "%s", name);
-  EnterScript(id, VMPosFromOffset(offset));
+  VMEnterScript(id, VMPosFromOffset(offset));
   MsgKeyStatus |= 0xCC;
 }
 
@@ -499,7 +487,7 @@ ArgCursor* IMsgDisp(ArgCursor* c) {
   e.offset = VMPosToOffset(VMNextPc);
   ++depth;
   std::snprintf(CurScriptName, kCurScriptNameSize, "%s", name);
-  EnterScript(id, pos);
+  VMEnterScript(id, pos);
   if (info == -1) info = int32_t(mode);
   ReplayPageKind = int32_t((uint32_t(info) >> 12) & 15);
   SkipWord |= kSkipSeek;

@@ -83,17 +83,7 @@ void Push(int stack, int id, const char* name, uint32_t offset) {
 // The running task's return: the cell after the call command in its script.
 void PushReturn() { Push(RunningStack(), CurScriptId, LoadedName(CurScriptId), PosOffset(VMNextPc)); }
 
-// The running task goes on at pos of script id.
-void Enter(int id, VMPos pos) {
-  const ScrSlot* s = ScrSlotGet(id);
-  if (CurChr) {
-    CopyName(CurChr->scriptName, s ? s->fileName : kNoName);
-    CurChr->scriptId = id;
-  }
-  CurScriptId = id;
-  VMJumpPc = pos;
-  VMStatus |= kVMJump;
-}
+void Enter(int id, VMPos pos) { VMEnterScript(id, pos); }
 
 // Cross-file names: ':' and '/' become '\', then ".qvs".
 void ScriptFileName(char* out, const char* operand) {
@@ -133,6 +123,17 @@ void StoreStringReg(int n, const char* text) {
 }
 
 }  // namespace
+
+void VMEnterScript(int id, VMPos pos) {
+  const ScrSlot* s = ScrSlotGet(id);
+  if (CurChr) {
+    CopyName(CurChr->scriptName, s ? s->fileName : kNoName);
+    CurChr->scriptId = id;
+  }
+  CurScriptId = id;
+  VMJumpPc = pos;
+  VMStatus |= kVMJump;
+}
 
 VMPos TaskSetLabel(int task, const char* file, const char* label) {
   if (task < 0 || task >= kChrCount || !ChrTable[task]) return 0;

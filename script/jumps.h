@@ -18,6 +18,10 @@ VMPos TaskSetLabel(int task, const char* file, const char* label);
 // position, or 0 when the stack is full or the label is missing. Sets no status.
 VMPos TaskCallExt(int task, const char* file, const char* label);
 
+// The running task goes on at pos of script id, as a jump does: its record
+// takes the script's name and id, and the jump status is raised.
+void VMEnterScript(int id, VMPos pos);
+
 ArgCursor* Connect(ArgCursor* cursor);
 ArgCursor* Jump(ArgCursor* cursor);
 ArgCursor* ExtJump(ArgCursor* cursor);

@@ -165,7 +165,9 @@ TEST_F(MovieTest, ShowsTheFrameDueAtTheClock) {
       run = row.frames;
       EXPECT_EQ(Shown(), row.index) << "after " << row.frames << " frames";
     }
-    if (f.audio) EXPECT_GT(loudest_, 3000);
+    if (f.audio) {
+      EXPECT_GT(loudest_, 3000);
+    }
     MovieClose(0);
   }
 }

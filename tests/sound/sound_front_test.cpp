@@ -88,7 +88,9 @@ TEST_F(SoundFrontTest, SearchOrderFollowsTheSourceSetting) {
   for (const Case& c : cases) {
     char path[kSndPathSize] = {};
     EXPECT_EQ(SndResolve(c.name, c.setting, path), c.kind) << c.name << " setting " << c.setting;
-    if (c.kind) EXPECT_STREQ(path, c.path) << c.name;
+    if (c.kind) {
+      EXPECT_STREQ(path, c.path) << c.name;
+    }
   }
 }
 
