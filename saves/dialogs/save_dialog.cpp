@@ -218,7 +218,9 @@ void NameStore(int32_t field, const char* text) {
   const int32_t value = field == 0 ? 75 : 70;
   char name[kNameBufferSize];
   DlgCopyText(name, sizeof name, text);
-  RegStrStore(reg, kNameRegs, name, sizeof name);
+  // Only the name and its zero: the registers after it are cleared, never
+  // filled from what the buffer held beyond the name.
+  RegStrStore(reg, kNameRegs, name, static_cast<int>(std::strlen(name)) + 1);
   for (int32_t i = 0; i < kNameRegs; ++i) IGblValWrite(value + i, Reg[reg + i]);
 }
 
