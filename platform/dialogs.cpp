@@ -9,6 +9,7 @@
 #include "platform/input.h"
 #include "platform/shift_jis.h"
 #include "platform/text_encoding.h"
+#include "platform/text_input.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -44,6 +45,19 @@ void Dialog::End(int32_t result) {
 namespace {
 
 bool Usable(const DlgControl& c) { return c.visible && c.enabled; }
+
+DlgControl* Focused(Dialog& d) {
+  return d.focus >= 0 && d.focus < static_cast<int32_t>(d.controls.size()) ? &d.controls[d.focus] : nullptr;
+}
+
+// The edit that takes text: the focused one, when it can be used.
+DlgControl* TextEdit(Dialog& d) {
+  DlgControl* c = Focused(d);
+  return c && c->kind == kDlgEdit && Usable(*c) ? c : nullptr;
+}
+
+// While the input method is on for the dialog, it delivers the text.
+bool InputMethodTypes(Dialog& d) { return d.inputMethod && TextEdit(d) && GetTextInput().Active(); }
 
 // The radios of c's group: the run of radios around it in control order.
 void ClearGroup(Dialog& d, const DlgControl& c) {
@@ -161,12 +175,67 @@ void Dialog::Focus(int32_t id) {
   if (to == focus) return;
   const int32_t from = focus;
   focus = to;
-  if (from >= 0 && from < static_cast<int32_t>(controls.size()) && controls[from].kind == kDlgEdit)
+  if (from >= 0 && from < static_cast<int32_t>(controls.size()) && controls[from].kind == kDlgEdit) {
+    // A word still being composed goes with the focus; the next edit starts afresh.
+    controls[from].composition.clear();
+    if (inputMethod && !GetTextInput().Composition().text.empty()) GetTextInput().CancelComposition();
     Send({DLG_COMMAND, controls[from].id, EN_KILLFOCUS, 0});
-  if (to >= 0 && controls[to].kind == kDlgEdit) {
+  }
+  if (to >= 0 && to < static_cast<int32_t>(controls.size()) && controls[to].kind == kDlgEdit) {
     DlgControl& c = controls[to];
     c.selStart = c.selEnd = static_cast<int32_t>(c.text.size());
   }
+  DialogSyncTextInput(*this);
+}
+
+// ---- The input method ----
+
+void DialogSyncTextInput(Dialog& dialog) {
+  if (!dialog.inputMethod) return;
+  TextInput& input = GetTextInput();
+  if (TextEdit(dialog)) {
+    if (!input.Enabled()) input.SetEnabled(true);
+    if (!input.Open()) input.SetOpen(true);
+    return;
+  }
+  if (input.Open()) input.SetOpen(false);
+  for (DlgControl& c : dialog.controls) c.composition.clear();
+}
+
+void DialogTakeText(Dialog& dialog) {
+  DialogSyncTextInput(dialog);
+  if (!InputMethodTypes(dialog)) return;
+  TextInput& input = GetTextInput();
+  const int32_t id = TextEdit(dialog)->id;
+  const std::string committed = input.TakeCommitted();
+  if (!committed.empty()) TextEdit(dialog)->composition.clear();
+  for (int32_t i = 0, n = Utf8Length(committed); i < n; ++i) {
+    const size_t from = Utf8Offset(committed, i);
+    std::string sjis;
+    if (!Utf8ToSjis(committed.substr(from, Utf8Offset(committed, i + 1) - from), &sjis) || sjis.empty()) continue;
+    dialog.Type(id, sjis);
+  }
+  // The procedure may have moved the focus or ended the dialog.
+  DlgControl* c = TextEdit(dialog);
+  if (!c || c->id != id || dialog.Ended()) return;
+  const TextComposition& word = input.Composition();
+  std::string shown;
+  int32_t caret = 0, targetStart = 0, targetEnd = 0;
+  const int32_t chars = Utf8Length(word.text);
+  for (int32_t i = 0; i <= chars; ++i) {
+    const int32_t at = static_cast<int32_t>(shown.size());
+    if (i == word.cursor) caret = at;
+    if (i == word.target_start) targetStart = at;
+    if (i == word.target_start + word.target_length) targetEnd = at;
+    if (i == chars) break;
+    const size_t from = Utf8Offset(word.text, i);
+    std::string sjis;
+    if (Utf8ToSjis(word.text.substr(from, Utf8Offset(word.text, i + 1) - from), &sjis)) shown += sjis;
+  }
+  c->composition = shown;
+  c->compositionCaret = std::min(caret, static_cast<int32_t>(shown.size()));
+  c->targetStart = word.target_length > 0 ? targetStart : 0;
+  c->targetLength = word.target_length > 0 ? std::max(0, targetEnd - targetStart) : 0;
 }
 
 // ---- The sheet ----
@@ -394,8 +463,27 @@ void DrawControl(Canvas& cv, int32_t ox, int32_t oy, const DlgControl& c, bool f
     case kDlgEdit: {
       cv.Fill(x, y, c.w, c.h, kWhite);
       cv.Frame(x, y, c.w, c.h, kShadow);
-      DrawText(cv, x + 3, textY, c.text, ink, c.w - 6);
-      if (focused) cv.Fill(x + 3 + std::min(c.w - 8, c.selEnd * (kFontHeight / 2)), textY, 1, kFontHeight, kText);
+      const int32_t half = kFontHeight / 2;  // a byte's column
+      int32_t caret = c.selEnd;
+      if (c.composition.empty()) {
+        DrawText(cv, x + 3, textY, c.text, ink, c.w - 6);
+      } else {
+        // The word being composed stands in place of the selection, underlined,
+        // the clause being converted with a heavier line.
+        const int32_t size = static_cast<int32_t>(c.text.size());
+        const int32_t a = std::clamp(std::min(c.selStart, c.selEnd), 0, size);
+        const int32_t b = std::clamp(std::max(c.selStart, c.selEnd), 0, size);
+        DrawText(cv, x + 3, textY, c.text.substr(0, a) + c.composition + c.text.substr(b), ink, c.w - 6);
+        const int32_t left = x + 3 + a * half, right = x + c.w - 3;
+        const int32_t under = textY + kFontHeight;
+        cv.Fill(left, under, std::min(right - left, static_cast<int32_t>(c.composition.size()) * half), 1, ink);
+        if (c.targetLength > 0) {
+          const int32_t t = left + c.targetStart * half;
+          cv.Fill(t, under - 1, std::max(0, std::min(right - t, c.targetLength * half)), 2, ink);
+        }
+        caret = a + c.compositionCaret;
+      }
+      if (focused) cv.Fill(x + 3 + std::min(c.w - 8, caret * half), textY, 1, kFontHeight, kText);
       break;
     }
     default:
@@ -477,10 +565,6 @@ void MoveFocus(Dialog& d, int32_t dir) {
   }
 }
 
-DlgControl* Focused(Dialog& d) {
-  return d.focus >= 0 && d.focus < static_cast<int32_t>(d.controls.size()) ? &d.controls[d.focus] : nullptr;
-}
-
 DlgControl* DefaultButton(Dialog& d) {
   for (DlgControl& c : d.controls)
     if (c.kind == kDlgButton && c.isDefault && Usable(c)) return &c;
@@ -539,7 +623,7 @@ bool ControlKey(Dialog& d, uint8_t scan, bool shift) {
         d.SelectText(id, at, at);
         return true;
       }
-      const char ch = KeyChar(scan, shift);
+      const char ch = InputMethodTypes(d) ? 0 : KeyChar(scan, shift);
       if (ch) {
         d.Type(id, std::string(1, ch));
         return true;
@@ -600,6 +684,7 @@ void ClickAt(Dialog& d, int32_t x, int32_t y) {
 }  // namespace
 
 void DialogKey(Dialog& dialog, uint8_t scan, bool shift) {
+  if (const DlgControl* edit = TextEdit(dialog); edit && !edit->composition.empty()) return;  // the input method's
   if (scan == kScanTab) return MoveFocus(dialog, shift ? -1 : 1);
   if (scan == kScanEsc) return EscapeOrEnter(dialog, false);
   if (scan == kScanEnter || scan == kScanPadEnter) return EscapeOrEnter(dialog, true);
@@ -660,7 +745,7 @@ DialogStepHook step_hook;
 class LoopDialogHost final : public DialogHost {
  public:
   int32_t RunDialog(Dialog& dialog) override {
-    Loop([&](uint8_t scan, bool shift) { DialogKey(dialog, scan, shift); },
+    Loop([&] { DialogTakeText(dialog); }, [&](uint8_t scan, bool shift) { DialogKey(dialog, scan, shift); },
          [&](int32_t x, int32_t y) { DialogMouse(dialog, x, y, backdrop_width, backdrop_height); },
          [&](uint32_t* px) { DialogDraw(dialog, px, backdrop_width, backdrop_height); },
          [&] { return dialog.Ended(); },
@@ -668,7 +753,7 @@ class LoopDialogHost final : public DialogHost {
     return dialog.Result();
   }
   int32_t RunSheet(PropertySheet& sheet) override {
-    Loop([&](uint8_t scan, bool shift) { SheetKey(sheet, scan, shift); },
+    Loop([] {}, [&](uint8_t scan, bool shift) { SheetKey(sheet, scan, shift); },
          [&](int32_t x, int32_t y) { SheetMouse(sheet, x, y, backdrop_width, backdrop_height); },
          [&](uint32_t* px) { SheetDraw(sheet, px, backdrop_width, backdrop_height); },
          [&] { return sheet.Ended(); }, [&] { sheet.Cancel(); });
@@ -676,8 +761,8 @@ class LoopDialogHost final : public DialogHost {
   }
 
  private:
-  template <class OnKey, class OnClick, class OnDraw, class IsEnded, class OnQuit>
-  void Loop(OnKey onKey, OnClick onClick, OnDraw onDraw, IsEnded ended, OnQuit quit) {
+  template <class OnText, class OnKey, class OnClick, class OnDraw, class IsEnded, class OnQuit>
+  void Loop(OnText onText, OnKey onKey, OnClick onClick, OnDraw onDraw, IsEnded ended, OnQuit quit) {
     InputSource& input = GetInputSource();
     std::vector<KeyEvent> keys;
     std::vector<uint32_t> page;
@@ -689,6 +774,8 @@ class LoopDialogHost final : public DialogHost {
         break;
       }
       GetWindow().PumpEvents();
+      // What the input method delivered goes in before this step's keys.
+      onText();
       input.BeginFrame();
       keys.clear();
       input.KeyboardReadEvents(keys, 64);
@@ -733,14 +820,54 @@ void DialogSetBackdrop(const uint32_t* pixels, int32_t width, int32_t height, in
       backdrop[static_cast<size_t>(y) * width + x] = pixels[static_cast<size_t>(y) * pitchWords + x] & 0xFFFFFF;
 }
 
+namespace {
+
+// The input method while a modal runs: the main window's is closed first
+// (the word it was composing dropped, as the window hears), changes are no
+// longer posted, and at the end the state found comes back, without the
+// dialog's word being composed.
+class TextInputSession {
+ public:
+  explicit TextInputSession(Dialog* dialog) : dialog_(dialog) {
+    TextInput& input = GetTextInput();
+    enabled_ = input.Enabled();
+    open_ = input.Open();
+    if (open_) input.SetOpen(false);
+    messages_ = SetCompositionMessages(false);
+    if (dialog_) dialog_->inputMethod = true;
+  }
+  ~TextInputSession() {
+    TextInput& input = GetTextInput();
+    if (dialog_) {
+      dialog_->inputMethod = false;
+      for (DlgControl& c : dialog_->controls) c.composition.clear();
+    }
+    if (!input.Composition().text.empty()) input.CancelComposition();
+    if (input.Enabled() != enabled_) input.SetEnabled(enabled_);
+    if (input.Open() != open_) input.SetOpen(open_);
+    SetCompositionMessages(messages_);
+  }
+  TextInputSession(const TextInputSession&) = delete;
+  TextInputSession& operator=(const TextInputSession&) = delete;
+
+ private:
+  Dialog* dialog_;
+  bool enabled_ = true, open_ = false, messages_ = true;
+};
+
+}  // namespace
+
 int32_t DialogRun(Dialog& dialog) {
   dialog.Restart();
+  TextInputSession session(&dialog);
   dialog.Send({DLG_INITDIALOG, 0, 0, 0});
+  DialogSyncTextInput(dialog);
   if (dialog.Ended()) return dialog.Result();
   return GetDialogHost().RunDialog(dialog);
 }
 
 int32_t SheetRun(PropertySheet& sheet) {
+  TextInputSession session(nullptr);  // the pages hold no edits
   sheet.Begin();
   return GetDialogHost().RunSheet(sheet);
 }
@@ -782,6 +909,7 @@ int32_t ScriptedDialogHost::RunDialog(Dialog& dialog) {
       break;
     }
     steps[next++].dialog(dialog);
+    if (!dialog.Ended()) DialogTakeText(dialog);
   }
   return dialog.Result();
 }

@@ -83,6 +83,11 @@ struct DlgControl {
   // Pictures: 32-bit pixels 0x00RRGGBB, picWidth x picHeight, top-down.
   std::vector<uint32_t> picture;
   int32_t picWidth = 0, picHeight = 0;
+  // Edits: the word being composed through the input method, shown in place
+  // of the selection (Shift-JIS; its caret and the clause being converted in
+  // bytes from its start). Empty while nothing is composed.
+  std::string composition;
+  int32_t compositionCaret = 0, targetStart = 0, targetLength = 0;
 };
 
 struct DlgEvent {
@@ -124,6 +129,7 @@ class Dialog {
 
   int32_t focus = -1;  // index into controls
   bool changed = false;  // a page told its sheet it changed
+  bool inputMethod = false;  // while it runs modally: the input method follows its focus
 
  private:
   void Insert(DlgControl& c, const std::string& sjis);
@@ -181,6 +187,19 @@ int32_t SheetRun(PropertySheet& sheet);
 // A Yes/No box drawn like the dialogs; DLG_IDYES or DLG_IDNO.
 int32_t DialogAskYesNo(const std::string& text, const std::string& caption);
 
+// The system's input method (platform/text_input.h) in a running dialog: it
+// is switched on (enabled and open) only while a usable edit has the focus,
+// and off when the focus leaves (a word still being composed is dropped) and
+// when the dialog ends, which gives back the state it found. Changes are not
+// posted to the main window meanwhile: the dialog reads the context itself.
+// DialogTakeText shows the word being composed in the focused edit and
+// types what was committed into it, character by character through DLG_CHAR
+// like typed keys, in Shift-JIS; a character with no CP932 form is refused.
+// While the input method is on, keys type nothing themselves (it delivers
+// the text), and while a word is being composed every key is its.
+void DialogSyncTextInput(Dialog& dialog);
+void DialogTakeText(Dialog& dialog);
+
 // Each step of the loop host asks this first; false ends the dialog as Cancel
 // (headless runs end a dialog that outlasts the run's frames).
 using DialogStepHook = std::function<bool()>;
@@ -188,7 +207,8 @@ void SetDialogStepHook(DialogStepHook hook);
 
 // Drives the dialogs of a test: every modal dialog, sheet and Yes/No box
 // runs the next steps of the list until it ends; a modal that has no steps
-// left is cancelled.
+// left is cancelled. After each step of a dialog its focused edit takes what
+// the input method has for it (DialogTakeText).
 class ScriptedDialogHost final : public DialogHost {
  public:
   using DialogStep = std::function<void(Dialog&)>;

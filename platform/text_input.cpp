@@ -6,6 +6,7 @@ namespace platform {
 namespace {
 
 TextInput* installed = nullptr;
+bool post_changes = true;
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -14,7 +15,14 @@ bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 TextInput& GetTextInput() { return installed ? *installed : GetHeadlessTextInput(); }
 void SetTextInput(TextInput* input) { installed = input; }
 
+bool SetCompositionMessages(bool on) {
+  const bool was = post_changes;
+  post_changes = on;
+  return was;
+}
+
 void PostCompositionChange(const TextComposition& before, const TextComposition& after, bool committed) {
+  if (!post_changes) return;
   const bool was = !before.text.empty(), is = !after.text.empty();
   if (!was && (is || committed)) PostMessage(WM_IME_STARTCOMPOSITION, 0, 0);
   if (committed) PostMessage(WM_IME_COMPOSITION, 0, kCompositionCommitted);

@@ -111,6 +111,10 @@ HeadlessTextInput& GetHeadlessTextInput();
 // The posting rules both implementations share: what a new composition (or a
 // commit, when committed is not empty) sends after `before`.
 void PostCompositionChange(const TextComposition& before, const TextComposition& after, bool committed);
+// Whether changes are posted at all: a modal dialog that reads the context
+// itself switches them off, so that nothing it was typed reaches the main
+// window's procedure afterwards. Gives the setting before.
+bool SetCompositionMessages(bool on);
 
 // UTF-8 text as characters: the byte offset of character index n (clamped to the text).
 size_t Utf8Offset(const std::string& utf8, int32_t n);

@@ -63,6 +63,8 @@ struct ImeStateRec {
   int32_t enabled, open, active;
   int32_t redraw;
   int32_t syncGuard, compositionGuard;
+  int32_t dialogDepth;                 // system dialogs holding the input method
+  int32_t dialogEnabled, dialogOpen;  // the context's state before the first of them
 };
 ImeStateRec ImeState;
 
@@ -853,6 +855,7 @@ int32_t ImeGetComposition(uint32_t index, void* buffer, int32_t size) {
 // ---- Per-frame sync and the message filter ----
 
 int32_t ImeSync() {
+  if (ImeState.dialogDepth > 0) return 1;  // the dialog's edits have it
   ImeState.syncGuard = 1;
   if (ImeSettings.enableMode == 1 && !ImeGetEnable()) ImeEnable(1);
   else if (ImeSettings.enableMode == 0 && ImeGetEnable()) ImeEnable(0);
@@ -918,6 +921,43 @@ int32_t ImeWndProc(platform::Window** /*window*/, uint32_t* message, uint64_t* w
       return 0;
   }
 }
+
+// ---- System dialogs ----
+
+int32_t ImeDialogBegin() {
+  if (ImeState.dialogDepth++ > 0) return 1;
+  platform::TextInput* context = ImeState.context;
+  if (!context) return 0;
+  // The field's committed string waits here for its message; the dialog sees none of it.
+  ImeContextResult += context->TakeCommitted();
+  if (!context->Composition().text.empty()) context->CancelComposition();
+  bool composing = false;
+  for (int s = 0; s < 5; ++s) composing = composing || ImeSegments.length[s] > 0;
+  for (int s = 0; s < kImeSegments; ++s) ImeSegments.length[s] = 0, ImeSegments.text[s][0] = ImeSegments.text[s][1] = 0;
+  ImeSegments.presence &= 0x80;
+  ImeAccepted = platform::TextComposition{};
+  if (composing) ImeState.redraw = 1;
+  ImeState.dialogEnabled = context->Enabled() ? 1 : 0;
+  ImeState.dialogOpen = context->Open() ? 1 : 0;
+  context->SetEnabled(true);
+  return 1;
+}
+
+int32_t ImeDialogEnd() {
+  if (ImeState.dialogDepth <= 0) return 0;
+  if (--ImeState.dialogDepth > 0) return 1;
+  platform::TextInput* context = ImeState.context;
+  if (!context) return 0;
+  // Whatever was typed into the dialog stays there.
+  if (!context->Composition().text.empty()) context->CancelComposition();
+  context->TakeCommitted();
+  context->SetEnabled(ImeState.dialogEnabled != 0);
+  context->SetOpen(ImeState.dialogOpen != 0);
+  ImeState.redraw = 1;
+  return 1;
+}
+
+int32_t ImeDialogHolds() { return ImeState.dialogDepth > 0 ? 1 : 0; }
 
 // ---- The text-entry pass ----
 

@@ -102,6 +102,16 @@ void ImeSplitSegments(const char* comp, int32_t length, const uint8_t* attrs, in
 // One text-entry pass on the current field with finish mask F; the finishing key or 0.
 int32_t ImeTextEntryPass(uint32_t finish, int32_t* caretX, int32_t* caretY);
 
+// A system dialog takes the input method from the script fields (nested
+// dialogs count): a string committed for a field is kept for it, a word being
+// composed for a field is dropped, the input method is enabled for the dialog
+// with the state before remembered, and ImeSync leaves it to the dialog.
+// ImeDialogEnd, after the outermost dialog, drops what the dialog left in the
+// context, gives the remembered state back and redraws the fields.
+int32_t ImeDialogBegin();
+int32_t ImeDialogEnd();
+int32_t ImeDialogHolds();  // 1 while a dialog holds the input method
+
 ArgCursor* IMMCtrl(ArgCursor* cursor);
 void ImeBindCommands();
 void ImeReset();  // every word back to its start value (tests)

@@ -15,6 +15,7 @@
 #include "saves/dialogs/dialog_controls.h"
 #include "saves/dialogs/dialogs.h"
 #include "saves/global_save.h"
+#include "saves/ime.h"
 #include "saves/save_slots.h"
 #include "saves/snapshot.h"
 #include "script/registers.h"
@@ -217,7 +218,9 @@ void NameStore(int32_t field, const char* text) {
   const int32_t value = field == 0 ? 75 : 70;
   char name[kNameBufferSize];
   DlgCopyText(name, sizeof name, text);
-  RegStrStore(reg, kNameRegs, name, sizeof name);
+  // Only the name and its zero: the registers after it are cleared, never
+  // filled from what the buffer held beyond the name.
+  RegStrStore(reg, kNameRegs, name, static_cast<int>(std::strlen(name)) + 1);
   for (int32_t i = 0; i < kNameRegs; ++i) IGblValWrite(value + i, Reg[reg + i]);
 }
 
@@ -338,7 +341,10 @@ int32_t CommentDlgRun(int32_t entry) {
   DlgCopyText(CommentWork, sizeof CommentWork, SaveComment(entry));
   Dialog d;
   BuildComment(d);
+  // The input method is the dialog's while it is open, and as it was afterwards.
+  ImeDialogBegin();
   const int32_t result = platform::DialogRun(d);
+  ImeDialogEnd();
   DlgCtlTable[72].dialog = nullptr;
   if (result == 0) SaveCommentSet(entry, CommentWork);
   return result;
@@ -639,7 +645,9 @@ int32_t NameDlgRun(int32_t a, int32_t b) {
   NameArgs[1] = b;
   Dialog d;
   BuildNameDialog(d);
+  ImeDialogBegin();
   const int32_t result = platform::DialogRun(d);
+  ImeDialogEnd();
   DlgCtlReset();
   if (result != 0) return -1;
   for (int f = 0; f < 2; ++f) {

@@ -8,6 +8,9 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/headless/input_headless.h"
+#include "platform/messages.h"
+#include "platform/text_encoding.h"
+#include "platform/text_input.h"
 
 namespace platform {
 namespace {
@@ -175,6 +178,139 @@ TEST(DialogLoopHost, HeadlessStepsAreInputFrames) {
   SetClock(nullptr);
   in.Reset();
   GetHeadlessDisplay().Clear();
+}
+
+
+// ---- The input method in a running dialog ----
+
+class DialogTextInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ime().Reset();
+    MessageQueueReset();
+    SetDialogHost(&host);
+  }
+  void TearDown() override {
+    SetDialogHost(nullptr);
+    ime().Reset();
+    MessageQueueReset();
+  }
+  static HeadlessTextInput& ime() { return GetHeadlessTextInput(); }
+  static std::string Sjis(const char* utf8) { return Utf8ToCp932(utf8); }
+  ScriptedDialogHost host;
+};
+
+TEST_F(DialogTextInput, OnOnlyWhileAnEditHasTheFocusAndAsBeforeAfterwards) {
+  ime().SetEnabled(false);
+  Logged t;
+  t.d.focus = 1;  // the radio
+  bool onInEdit = false, offOutside = true, openInside = false;
+  host.OnDialog([&](Dialog& d) {
+    offOutside = !ime().Active();
+    d.Focus(10);
+    onInEdit = ime().Active();
+    EXPECT_TRUE(ime().Compose("\xE3\x81\x82", 1));  // あ, being composed
+  });
+  host.OnDialog([&](Dialog& d) {
+    EXPECT_EQ(d.Find(10)->composition, Sjis("あ"));
+    d.Focus(11);  // leaving the edit drops the word
+    openInside = ime().Open();
+    EXPECT_TRUE(ime().Composition().text.empty());
+    EXPECT_TRUE(d.Find(10)->composition.empty());
+    d.Click(DLG_IDOK);
+  });
+  EXPECT_EQ(DialogRun(t.d), DLG_IDOK);
+  EXPECT_TRUE(offOutside);
+  EXPECT_TRUE(onInEdit);
+  EXPECT_FALSE(openInside);
+  // As it was found: disabled and closed; and nothing reached the main window.
+  EXPECT_FALSE(ime().Enabled());
+  EXPECT_FALSE(ime().Open());
+  Msg msg;
+  EXPECT_FALSE(PeekMessage(&msg));
+}
+
+TEST_F(DialogTextInput, AMainWindowWordIsDroppedAsTheWindowHearsAndItsInputComesBack) {
+  ime().SetOpen(true);
+  ASSERT_TRUE(ime().Compose("\xE3\x81\x84", 1));  // い, for a script field
+  MessageQueueReset();
+  Logged t;
+  host.OnDialog([&](Dialog& d) {
+    EXPECT_FALSE(ime().Open());
+    d.Click(DLG_IDOK);
+  });
+  EXPECT_EQ(DialogRun(t.d), DLG_IDOK);
+  EXPECT_TRUE(ime().Open());
+  EXPECT_TRUE(ime().Composition().text.empty());
+  // The drop, then nothing more.
+  std::vector<uint32_t> posted;
+  Msg msg;
+  while (PeekMessage(&msg) && GetMessage(&msg)) posted.push_back(msg.message);
+  EXPECT_EQ(posted, (std::vector<uint32_t>{WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION}));
+}
+
+TEST_F(DialogTextInput, CommittedTextGoesThroughTheEditsCheckInShiftJis) {
+  struct Case {
+    const char* committed;  // UTF-8
+    const char* expect;     // UTF-8
+  } cases[] = {
+      {"名前", "名前"},
+      {"a\xF0\x9F\x98\x80" "b", "ab"},  // no CP932 form: refused
+      {"axb", "ab"},                    // the procedure swallows x, as it would a typed one
+      {"①～", "①～"},                 // NEC row and the wave dash as CP932 has them
+  };
+  for (const Case& c : cases) {
+    Logged t;
+    host.steps.clear();
+    host.next = 0;
+    host.OnDialog([&](Dialog& d) {
+      d.Focus(10);
+      EXPECT_TRUE(ime().Commit(c.committed));
+    });
+    host.OnDialog([&](Dialog& d) { d.Click(DLG_IDOK); });
+    DialogRun(t.d);
+    EXPECT_EQ(t.d.Find(10)->text, Sjis(c.expect)) << c.committed;
+  }
+}
+
+TEST_F(DialogTextInput, TheWordBeingComposedShowsAtTheCaretAndTakesTheKeys) {
+  Logged t;
+  host.OnDialog([&](Dialog& d) {
+    d.Focus(10);
+    d.Find(10)->text = "ab";
+    d.SelectText(10, 1, 1);
+    // かんじ with the caret after two characters and the last two being converted.
+    EXPECT_TRUE(ime().Compose("\xE3\x81\x8B\xE3\x82\x93\xE3\x81\x98", 2, 1, 2));
+  });
+  host.OnDialog([&](Dialog& d) {
+    const DlgControl& e = *d.Find(10);
+    EXPECT_EQ(e.composition, Sjis("かんじ"));
+    EXPECT_EQ(e.compositionCaret, 4);
+    EXPECT_EQ(e.targetStart, 2);
+    EXPECT_EQ(e.targetLength, 4);
+    // Keys are the input method's while a word is composed: Backspace and Enter do nothing here.
+    DialogKey(d, 0x0E, false);
+    DialogKey(d, 0x1C, false);
+    EXPECT_EQ(d.Find(10)->text, "ab");
+    EXPECT_FALSE(d.Ended());
+    // The edit is drawn with the word in it, underlined.
+    std::vector<uint32_t> page(800 * 600, 0);
+    DialogDraw(d, page.data(), 800, 600);
+    const int32_t x0 = 250 + 10 + 3 + 6, y = 210 + 10 + (20 - 12) / 2 + 12;  // under the word, after "a"
+    EXPECT_EQ(page[y * 800 + x0 + 2], 0u);
+    EXPECT_EQ(page[y * 800 + x0 + 40], 0xFFFFFFu) << "past the word";
+    ime().Commit("");  // the word dropped by the player
+    ime().Compose("", 0);
+  });
+  host.OnDialog([&](Dialog& d) {
+    EXPECT_TRUE(d.Find(10)->composition.empty());
+    // While the input method is on, keys type nothing themselves; Backspace still edits.
+    DialogKey(d, 0x23, false);  // h
+    DialogKey(d, 0x0E, false);
+    EXPECT_EQ(d.Find(10)->text, "b");
+    d.Click(DLG_IDOK);
+  });
+  EXPECT_EQ(DialogRun(t.d), DLG_IDOK);
 }
 
 }  // namespace

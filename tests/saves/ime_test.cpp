@@ -10,6 +10,7 @@
 
 #include "core/action_map.h"
 #include "core/window.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "platform/text_encoding.h"
 #include "platform/text_input.h"
@@ -392,6 +393,52 @@ TEST_F(ImeTest, TextInputIsOnOnlyWhileAFieldHasTheFocus) {
   ImeSync();
   EXPECT_FALSE(input.Active());
   EXPECT_EQ(ImeGetOpenA(), 0);
+}
+
+// A system dialog takes the input method from a script field for as long as
+// it is open: the field keeps what was committed for it, loses the word it
+// was composing, and gets nothing typed into the dialog.
+TEST_F(ImeTest, ASystemDialogAndAFieldNeverHoldTheInputMethodTogether) {
+  platform::HeadlessTextInput& input = platform::GetHeadlessTextInput();
+  Layout(40, 40);
+  Focus("ab");
+  ASSERT_TRUE(input.Compose("か", 1));
+  Deliver();
+  ASSERT_EQ(ImeSegments.length[3], 2);
+  ASSERT_TRUE(input.Commit("の"));  // its messages still wait in the queue
+  ASSERT_TRUE(input.Compose("き", 1));
+
+  platform::Dialog dialog;
+  dialog.width = 200;
+  dialog.height = 80;
+  dialog.Add(10, platform::kDlgEdit, 10, 10, 120, 20);
+  dialog.Add(platform::DLG_IDOK, platform::kDlgButton, 10, 40, 60, 20, "OK");
+  dialog.proc = [](platform::Dialog& d, const platform::DlgEvent& e) -> int32_t {
+    if (e.message == platform::DLG_COMMAND && e.id == platform::DLG_IDOK) d.End(0);
+    return 0;
+  };
+  platform::ScriptedDialogHost host;
+  host.OnDialog([&](platform::Dialog& d) {
+    ImeSync();  // the scripts' open mode waits while the dialog holds the input method
+    EXPECT_FALSE(input.Open());
+    d.Focus(10);
+    EXPECT_TRUE(input.Commit("名"));
+  });
+  host.OnDialog([&](platform::Dialog& d) { d.Click(platform::DLG_IDOK); });
+  platform::SetDialogHost(&host);
+  ImeDialogBegin();
+  EXPECT_EQ(ImeSegments.length[3], 0) << "the field's word is dropped";
+  EXPECT_EQ(platform::DialogRun(dialog), 0);
+  ImeDialogEnd();
+  platform::SetDialogHost(nullptr);
+  EXPECT_EQ(dialog.Find(10)->text, Sjis("名"));
+
+  ImeSync();
+  Deliver();
+  EXPECT_TRUE(input.Active()) << "the field has the input method again";
+  Pass(0);
+  EXPECT_EQ(Text(), "ab" + Sjis("の"));
+  EXPECT_EQ(ImeSegments.presence & 0x7Fu, 0u);
 }
 
 TEST_F(ImeTest, MessagesAreSwallowedUnlessTheSystemDrawsTheWord) {

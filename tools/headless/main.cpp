@@ -53,6 +53,7 @@ struct Options {
 int64_t frame_limit = kMostFrames;
 int64_t dialog_steps = 0;  // 16 ms steps of modal dialogs: frames for the input script too
 std::vector<platform::InputEvent> events;
+std::vector<bool> fed;  // text lines already typed into a dialog
 size_t next_event = 0;
 bool alt_held[2] = {false, false};
 
@@ -165,7 +166,23 @@ void OnLogicFrame(int64_t framesRun) {
     Reg[10] = 1;
     return;
   }
-  while (next_event < events.size() && events[next_event].frame <= framesRun) Feed(events[next_event++]);
+  for (; next_event < events.size() && events[next_event].frame <= framesRun; ++next_event)
+    if (!fed[next_event]) Feed(events[next_event]);
+}
+
+bool IsText(const platform::InputEvent& ev) {
+  return ev.kind == platform::InputEvent::kText || ev.kind == platform::InputEvent::kCompose;
+}
+
+// A step of an open dialog: the text lines due reach its edit through the
+// input method now; the rest (the close box, Alt+F4) waits for the game's
+// next frame, as the window would let it.
+void FeedTextToDialog(int64_t frame) {
+  for (size_t i = next_event; i < events.size() && events[i].frame <= frame; ++i) {
+    if (fed[i] || !IsText(events[i])) continue;
+    fed[i] = true;
+    Feed(events[i]);
+  }
 }
 
 bool ReadFile(const std::string& path, std::string* out) {
@@ -248,6 +265,7 @@ int main(int argc, char** argv) {
       if (ev.frame > 0xFFFFFFFFll) return Usage((opt.input + ": frame number too large").c_str());
       QueueForDevices(ev);
     }
+    fed.assign(events.size(), false);
   }
   frame_limit = opt.frames >= 0 ? opt.frames : kMostFrames;
 
@@ -269,7 +287,10 @@ int main(int argc, char** argv) {
   // page the run leaves is the one with the dialog on it.
   static std::vector<uint32_t> dialog_page;
   platform::SetDialogStepHook([] {
-    if (AppLogicFrameCount + ++dialog_steps < frame_limit) return true;
+    if (AppLogicFrameCount + ++dialog_steps < frame_limit) {
+      FeedTextToDialog(AppLogicFrameCount + dialog_steps);
+      return true;
+    }
     const platform::HeadlessDisplay& shown = platform::GetHeadlessDisplay();
     if (shown.LastPage() && shown.LastWidth() == 800 && shown.LastHeight() == 600)
       dialog_page.assign(shown.LastPage(), shown.LastPage() + 800 * 600);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/picture_decode.h"
+#include "platform/text_encoding.h"
 #include "tests/headless_run.h"
 
 namespace {
@@ -35,6 +36,10 @@ class SampleDialogs : public ::testing::Test {
     input.close();
     EXPECT_EQ(headless::Run(game_, frames, "--input " + (game_ / "input.txt").string()), 0)
         << headless::ReadText(game_ / "out.txt");
+    return headless::ReadRegs(game_);
+  }
+  std::vector<int32_t> RunForRegs(int frames, const std::string& options) {
+    EXPECT_EQ(headless::Run(game_, frames, options), 0) << headless::ReadText(game_ / "out.txt");
     return headless::ReadRegs(game_);
   }
   fs::path game_;
@@ -68,6 +73,27 @@ TEST_F(SampleDialogs, LoadingFromTheListGoesBackToTheSavedFrame) {
                 {218, kEnter}, {222, kEnter}});
   ASSERT_EQ(loaded.size(), 5000u);
   EXPECT_LT(loaded[201], plain[201] - 60) << "the frame counter went back to the saved page";
+}
+
+// Page Up opens the name-entry dialog; the names typed through the input
+// method are stored, and the next run finds them in the global file.
+TEST_F(SampleDialogs, NamesTypedIntoTheNameDialogAreStoredAndKept) {
+  std::ofstream(game_ / "input.txt") << "100 key 0xC9 down\n102 key 0xC9 up\n"
+                                     << "105 compose さとう 3\n107 text 佐藤\n"  // the surname edit has the focus
+                                     << "110 key 0x0F down\n111 key 0x0F up\n"    // Tab: the given name
+                                     << "114 text 花子\U0001F600\n"               // no CP932 form for the last
+                                     << "118 key 0x1C down\n120 key 0x1C up\n";   // Enter: OK
+  const std::vector<int32_t> regs = RunForRegs(300, "--input " + (game_ / "input.txt").string());
+  ASSERT_EQ(regs.size(), 5000u) << headless::ReadText(game_ / "out.txt");
+  EXPECT_EQ(regs[564], 0);
+  EXPECT_EQ(regs[565], 1);
+  EXPECT_EQ(headless::RegString(regs, 1045), platform::Utf8ToCp932("佐藤"));
+  EXPECT_EQ(headless::RegString(regs, 1040), platform::Utf8ToCp932("花子"));
+  EXPECT_EQ(headless::ReadText(game_ / "out.txt").find("was not typed"), std::string::npos);
+  // The sample reads the names back from the global values as it starts.
+  const std::vector<int32_t> next = RunForRegs(100, "");
+  ASSERT_EQ(next.size(), 5000u);
+  for (int32_t r = 1040; r < 1050; ++r) EXPECT_EQ(next[r], regs[r]) << r;
 }
 
 TEST_F(SampleDialogs, ARunThatEndsWithTheSheetOpenLeavesItOnThePage) {

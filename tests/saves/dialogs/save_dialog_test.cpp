@@ -9,8 +9,10 @@
 #include "platform/messages.h"
 #include "platform/window.h"
 #include "platform/text_encoding.h"
+#include "platform/text_input.h"
 #include "saves/dialogs/dialog_controls.h"
 #include "saves/dialogs/dialogs.h"
+#include "saves/ime.h"
 #include "saves/snapshot.h"
 #include "tests/saves/save_fixture.h"
 
@@ -333,6 +335,47 @@ TEST_F(SaveDialogTest, NamesDefaultAndStore) {
   EXPECT_EQ(NameDlgOpen(0, 0), -1);
   RegStrRead(1045, read, sizeof read);
   EXPECT_STREQ(read, surname);
+}
+
+TEST_F(SaveDialogTest, NamesTypedThroughTheInputMethod) {
+  platform::HeadlessTextInput& ime = platform::GetHeadlessTextInput();
+  ime.Reset();
+  std::memset(RegBytes() + 4 * 1040, 'z', 40);  // an older, longer name in both
+  host.OnDialog([&](Dialog& d) {
+    ASSERT_TRUE(ime.Active()) << "the surname edit has the focus";
+    d.SelectText(4702, 0, -1);
+    EXPECT_TRUE(ime.Compose("やまだ", 3));
+  });
+  host.OnDialog([&](Dialog& d) {
+    EXPECT_EQ(d.Find(4702)->composition, Sjis("やまだ"));
+    EXPECT_EQ(d.Find(4702)->compositionCaret, 6);
+    EXPECT_TRUE(ime.Commit("山田"));
+  });
+  host.OnDialog([&](Dialog& d) {
+    EXPECT_EQ(d.Find(4702)->text, Sjis("山田"));
+    EXPECT_TRUE(d.Find(4702)->composition.empty());
+    d.Focus(4704);
+    d.SelectText(4704, 0, -1);
+    EXPECT_TRUE(ime.Commit("一二三四五六七"));  // the name check refuses the seventh
+  });
+  host.OnDialog([&](Dialog& d) {
+    EXPECT_EQ(d.Find(4704)->text, Sjis("一二三四五六"));
+    d.Click(platform::DLG_IDOK);
+  });
+  EXPECT_EQ(NameDlgOpen(0, 0), 0);
+  char read[32];
+  RegStrRead(1045, read, sizeof read);
+  EXPECT_EQ(std::string(read), Sjis("山田"));
+  RegStrRead(1040, read, sizeof read);
+  EXPECT_EQ(std::string(read), Sjis("一二三四五六"));
+  // What follows each name in its registers and global values is zeros.
+  for (int32_t r : {1047, 1048, 1049, 1044}) EXPECT_EQ(Reg[r], 0) << r;
+  for (int32_t v = 70; v < 80; ++v) EXPECT_EQ(IGblValRead(v), Reg[1040 + v - 70]) << v;
+  // The input method is back as the dialog found it.
+  EXPECT_FALSE(ime.Open());
+  EXPECT_TRUE(ime.Composition().text.empty());
+  EXPECT_EQ(ImeDialogHolds(), 0);
+  ime.Reset();
 }
 
 TEST_F(SaveDialogTest, NameCopiesStayInTheirRegisters) {
