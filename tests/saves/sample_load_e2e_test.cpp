@@ -1,0 +1,69 @@
+// The sample game saved in one run and loaded in a second: every demo on the
+// page comes back as it was saved, in its place and running.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "graphics/picture_decode.h"
+#include "tests/headless_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SampleLoadedPage : public headless::HeadlessTest {
+ protected:
+  // The pixel of the last page, 0xRRGGBB (0 when there is no page).
+  uint32_t PagePixel(int x, int y) const {
+    const std::vector<uint8_t> png = headless::ReadBytes(game_ / "page.png");
+    int32_t bits = 0, width = 0, height = 0;
+    if (png.empty() || !PngGetInfo(png.data(), uint32_t(png.size()), &bits, &width, &height)) return 0;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    if (!PngDecode(reinterpret_cast<uint8_t*>(pixels.data()), 4, width * 4, png.data(), uint32_t(png.size())))
+      return 0;
+    return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF;
+  }
+};
+
+TEST_F(SampleLoadedPage, BoardPanelTitleMenuNameFieldAndStripComeBack) {
+  const fs::path sample = fs::path(QEX_BINARY_DIR) / "game";
+  if (!fs::exists(sample / "ZAVU_Sys.fpk")) GTEST_SKIP() << "no sample game built";
+  NewGame("qex_sample_loaded_page");
+  for (const char* name : {"ZAVU_Grp.fpk", "ZAVU_Snd.fpk", "ZAVU_Sys.fpk"})
+    if (fs::exists(sample / name)) fs::copy_file(sample / name, game_ / name);
+  // After the movie: a name is typed and taken, then S saves.
+  headless::WriteFile(game_, "save.txt",
+                      "300 key 0x1E down\n302 key 0x1E up\n310 compose なまえ 3\n316 text 名前\n"
+                      "330 key 0x1C down\n332 key 0x1C up\n350 key 0x1F down\n352 key 0x1F up\n");
+  ASSERT_TRUE(RunGame(360, "--input " + (game_ / "save.txt").string())) << Output();
+  ASSERT_EQ(regs_[544], 1);
+  ASSERT_TRUE(fs::exists(game_ / "Save" / "ZAVU_s00.dat"));
+  const std::vector<int32_t> saved = regs_;
+
+  // The second run loads at frame 100, before anything was typed in it;
+  // then the mouse points at the title menu's third button.
+  headless::WriteFile(game_, "load.txt", "100 key 0x20 down\n102 key 0x20 up\n130 mouse 60 320\n");
+  ASSERT_TRUE(RunGame(160, "--input " + (game_ / "load.txt").string() + " --page " + (game_ / "page.png").string()))
+      << Output();
+  // The count the saved page of frame 350 began with, then one a frame from the load's.
+  EXPECT_EQ(regs_[201], 349 + 60);
+  EXPECT_EQ(regs_[544], 1);                      // the name taken before the save
+  EXPECT_EQ(regs_[550], saved[550]);
+  EXPECT_EQ(regs_[540], 0);
+  EXPECT_EQ(regs_[360], saved[360] + 2);  // the schedule went on from its saved day
+  EXPECT_EQ(regs_[520], 1);
+  EXPECT_EQ(regs_[524], 2);  // the title menu's window answers the mouse again
+  EXPECT_EQ(regs_[410], saved[410]);              // the board waits for a pick, as it did
+
+  EXPECT_EQ(PagePixel(250, 150), 0x4E7040u);  // the map board
+  EXPECT_EQ(PagePixel(552 + 8 + 38 * regs_[365] + 5, 8 + 30 + 5), 0xE06040u);  // the panel's lit rokuyo box
+  EXPECT_EQ(PagePixel(5, 191), 0xC8D0E0u);    // the title menu's panel
+  EXPECT_EQ(PagePixel(291, 11), 0x806040u);   // the name field
+  EXPECT_EQ(PagePixel(291, 49), 0x806040u);   // the names' strip under it
+  EXPECT_EQ(Output().find("cannot"), std::string::npos) << Output();
+}
+
+}  // namespace
