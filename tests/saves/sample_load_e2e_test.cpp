@@ -63,19 +63,21 @@ TEST_F(SampleLoadedPage, BoardPanelTitleMenuNameFieldAndStripComeBack) {
   EXPECT_EQ(PagePixel(5, 191), 0xC8D0E0u);    // the title menu's panel
   EXPECT_EQ(PagePixel(291, 11), 0x806040u);   // the name field
   EXPECT_EQ(PagePixel(291, 49), 0x806040u);   // the names' strip under it
+  EXPECT_EQ(PagePixel(138, 400), 0xFADEC4u);  // the story's second page, typed again with Yuki's face
   EXPECT_EQ(Output().find("cannot"), std::string::npos) << Output();
 }
 
-// The read-state scene's pages keep the saved state of the page that began
-// it: a save in its first pass, loaded, plays the scene again from there.
+// The read-state scene's pages keep the saved state of the page before it:
+// a save in its third pass, loaded, shows the story's last page again, and a
+// click there plays the scene again from its start.
 TEST_F(SampleLoadedPage, TheReadStateSceneStartsAgainFromItsBeginning) {
   const fs::path sample = fs::path(QEX_BINARY_DIR) / "game";
   if (!fs::exists(sample / "ZAVU_Sys.fpk")) GTEST_SKIP() << "no sample game built";
   NewGame("qex_sample_loaded_scene");
   for (const char* name : {"ZAVU_Grp.fpk", "ZAVU_Snd.fpk", "ZAVU_Sys.fpk"})
     if (fs::exists(sample / name)) fs::copy_file(sample / name, game_ / name);
-  // The story's two pages clicked through, the scene's first page too; S in
-  // its third pass, D a hundred frames later.
+  // The story's two pages clicked through, then the scene's; S in its third
+  // pass, D a hundred frames later, and a click on the story's page.
   const std::string clicks = headless::ReadText(fs::path(QEX_SOURCE_DIR) / "tests" / "saves" / "data" / "reread_input.txt");
   std::string input;
   for (size_t at = 0, end; at < clicks.size(); at = end + 1) {
@@ -84,15 +86,17 @@ TEST_F(SampleLoadedPage, TheReadStateSceneStartsAgainFromItsBeginning) {
     const std::string line = clicks.substr(at, end - at);
     if (!line.empty() && line[0] != '#' && std::stoi(line) < 1090) input += line + "\n";
   }
-  headless::WriteFile(game_, "scene.txt", input + "1100 key 0x1F down\n1102 key 0x1F up\n1200 key 0x20 down\n1202 key 0x20 up\n");
+  headless::WriteFile(game_, "scene.txt",
+                      input + "1100 key 0x1F down\n1102 key 0x1F up\n1200 key 0x20 down\n1202 key 0x20 up\n"
+                              "1320 mouse 400 100\n1321 button left down\n1324 button left up\n");
   const std::string options = "--input " + (game_ / "scene.txt").string();
   ASSERT_TRUE(RunGame(1199, options)) << Output();
   ASSERT_EQ(regs_[480], 1);
   ASSERT_EQ(regs_[481], 3);
-  ASSERT_TRUE(RunGame(1260, options + " --page " + (game_ / "page.png").string())) << Output();
+  ASSERT_TRUE(RunGame(1360, options + " --page " + (game_ / "page.png").string())) << Output();
   EXPECT_EQ(regs_[480], 1);  // the scene owns the pages again
   EXPECT_EQ(regs_[481], 1);  // in its first pass
-  EXPECT_LT(regs_[201], 1260 - 400);  // counted on from the page before the scene
+  EXPECT_LT(regs_[201], 1360 - 400);  // counted on from the page before the scene
   EXPECT_EQ(PagePixel(300, 301), 0xC0A060u);  // its panel's bottom line
   EXPECT_EQ(Output().find("cannot"), std::string::npos) << Output();
 }
