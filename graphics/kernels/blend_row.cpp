@@ -5,19 +5,10 @@
 
 namespace {
 
-template <bool Key, bool Ign, int Mode, bool Step>
-void RowScalar(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st) {
-  if constexpr (!Key && Ign && Mode == 0 && !Step) {
-    // The plain copy: a straight copy of words, unless an earlier write must
-    // reach a later read.
-    if (n <= 0) return;
-    if (src < dst && src + n > dst) {
-      for (int i = 0; i < n; ++i) dst[i] = src[i];
-    } else {
-      std::memmove(dst, src, static_cast<size_t>(n) * 4);
-    }
-    return;
-  }
+// Full: level 255 with a weighing mode other than 0, where the weight is the
+// stepped alpha less one (0 for a clear pixel).
+template <bool Key, bool Ign, int Mode, bool Step, bool Full>
+void RowLoop(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st) {
   for (int i = 0; i < n; ++i) {
     uint32_t s = src[i];
     if (Key && s == st.key) continue;
@@ -35,6 +26,9 @@ void RowScalar(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& s
           dst[i] = c;
           continue;
         }
+      } else if constexpr (Full) {
+        const int a = static_cast<int>(c >> 24);
+        w = a - (a != 0);
       } else {
         int v = static_cast<int>(c >> 24) * (st.level + 1) - 1;
         w = (v < 0 ? 0 : v) >> 8;
@@ -42,6 +36,28 @@ void RowScalar(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& s
       if (w == 0) continue;  // weight 0 leaves d as it is in every mode
       dst[i] = BltBlendIn<Mode>(c, dst[i], w);
     }
+  }
+}
+
+template <bool Key, bool Ign, int Mode, bool Step>
+void RowScalar(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st) {
+  if constexpr (!Key && Ign && Mode == 0 && !Step) {
+    // The plain copy: a straight copy of words, unless an earlier write must
+    // reach a later read.
+    if (n <= 0) return;
+    if (src < dst && src + n > dst) {
+      for (int i = 0; i < n; ++i) dst[i] = src[i];
+    } else {
+      std::memmove(dst, src, static_cast<size_t>(n) * 4);
+    }
+  } else if constexpr (!Ign && Mode != 0) {
+    if (st.level == 255) {
+      RowLoop<Key, Ign, Mode, Step, true>(dst, src, n, st);
+    } else {
+      RowLoop<Key, Ign, Mode, Step, false>(dst, src, n, st);
+    }
+  } else {
+    RowLoop<Key, Ign, Mode, Step, false>(dst, src, n, st);
   }
 }
 

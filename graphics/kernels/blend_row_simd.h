@@ -60,6 +60,17 @@ struct V128 {
   static int Lanes(T v) { return _mm_movemask_epi8(v); }
   static bool NoneSet(T v, T mask) { return Lanes(Eq32(And(v, mask), Zero())) == kAllLanes; }
   static bool AllSet(T v, T mask) { return Lanes(Eq32(And(v, mask), mask)) == kAllLanes; }
+  // The first count (< kPixels) pixels of p into a vector of its own, and back.
+  static T LoadPart(const uint32_t* p, int count) {
+    alignas(16) uint32_t b[kPixels] = {};
+    for (int k = 0; k < count; ++k) b[k] = p[k];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+  }
+  static void StorePart(uint32_t* p, T v, int count) {
+    alignas(16) uint32_t b[kPixels];
+    _mm_store_si128(reinterpret_cast<__m128i*>(b), v);
+    for (int k = 0; k < count; ++k) p[k] = b[k];
+  }
 };
 
 #ifdef __AVX2__
@@ -106,6 +117,16 @@ struct V256 {
   static int Lanes(T v) { return _mm256_movemask_epi8(v); }
   static bool NoneSet(T v, T mask) { return _mm256_testz_si256(v, mask) != 0; }
   static bool AllSet(T v, T mask) { return _mm256_testc_si256(v, mask) != 0; }
+  // Masked loads never touch, and masked stores never write, the pixels past count.
+  static T PartMask(int count) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  }
+  static T LoadPart(const uint32_t* p, int count) {
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), PartMask(count));
+  }
+  static void StorePart(uint32_t* p, T v, int count) {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), PartMask(count), v);
+  }
 };
 #endif
 
@@ -231,11 +252,11 @@ void RowSimd(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st)
   // across two cache lines costs twice) or at the end: worked in a vector of
   // its own, padded.
   auto partial = [&](int at, int count) {
-    alignas(32) uint32_t s[V::kPixels] = {}, d[V::kPixels] = {};
-    std::memcpy(s, src + at, static_cast<size_t>(count) * 4);
-    std::memcpy(d, dst + at, static_cast<size_t>(count) * 4);
+    alignas(32) uint32_t s[V::kPixels], d[V::kPixels];
+    V::Store(s, V::LoadPart(src + at, count));
+    V::Store(d, V::LoadPart(dst + at, count));
     vectors(d, s, 0, V::kPixels, st);
-    std::memcpy(dst + at, d, static_cast<size_t>(count) * 4);
+    V::StorePart(dst + at, V::Load(d), count);
   };
   constexpr uintptr_t kVectorBytes = V::kPixels * 4;
   int i = static_cast<int>(((kVectorBytes - d0 % kVectorBytes) % kVectorBytes) / 4);

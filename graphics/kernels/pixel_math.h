@@ -60,41 +60,37 @@ inline int BltWeight(uint32_t c, const BltPixelState& st) {
   return (v < 0 ? 0 : v) >> 8;
 }
 
-// Two channels at a time: blue and red (or green and alpha) each in its own
-// 16-bit half of a word, where every product and sum below fits.
-constexpr uint32_t kBltEvenChannels = 0x00FF00FFu;
+// All four channels at a time: each in its own 16-bit lane of a 64-bit word
+// (blue, red, green, alpha from the low lane up), where every product and sum
+// below fits.
+constexpr uint64_t kBltLanes = 0x00FF00FF00FF00FFull;
+constexpr uint64_t kBltLaneOnes = 0x0001000100010001ull;
 
-// scale(x, w) of all four channels of p for the factor f = (w + 1) >> 1.
-inline uint32_t BltScalePixel(uint32_t p, uint32_t f) {
-  uint32_t e = (((p & kBltEvenChannels) * f) >> 7) & kBltEvenChannels;
-  uint32_t o = ((((p >> 8) & kBltEvenChannels) * f) >> 7) & kBltEvenChannels;
-  return e | (o << 8);
+inline uint64_t BltSpread(uint32_t p) { return (p & 0x00FF00FFu) | (uint64_t{p & 0xFF00FF00u} << 24); }
+inline uint32_t BltGather(uint64_t v) {
+  return static_cast<uint32_t>(v & 0x00FF00FFu) | static_cast<uint32_t>((v >> 24) & 0xFF00FF00u);
 }
+
+// scale(x, w) of the four spread channels of p for the factor f = (w + 1) >> 1.
+inline uint64_t BltScaleLanes(uint64_t p, uint32_t f) { return ((p * f) >> 7) & kBltLanes; }
 
 // Blends the stepped pixel c onto d with weight w in the given mode (0-3).
 // Modes 0 and 1: the two factors sum to at most 128, so each channel's sum
 // stays within 0..255 and nothing needs clamping. Mode 2 saturates at 255,
-// mode 3 at 0, each half-word lane keeping its carry or borrow to itself.
+// mode 3 at 0, each lane keeping its carry or borrow to itself. Weight 0
+// leaves d as it is in every mode.
 template <int Mode>
 inline uint32_t BltBlendIn(uint32_t c, uint32_t d, int w) {
   const auto f = static_cast<uint32_t>((w + 1) >> 1);
-  if constexpr (Mode == 2 || Mode == 3) {
-    const uint32_t x = BltScalePixel(c, f);
-    uint32_t e, o;
-    if constexpr (Mode == 2) {
-      e = (d & kBltEvenChannels) + (x & kBltEvenChannels);
-      o = ((d >> 8) & kBltEvenChannels) + ((x >> 8) & kBltEvenChannels);
-      e = (e | (((e >> 8) & 0x00010001u) * 0xFFu)) & kBltEvenChannels;
-      o = (o | (((o >> 8) & 0x00010001u) * 0xFFu)) & kBltEvenChannels;
-    } else {
-      e = ((d & kBltEvenChannels) | 0x01000100u) - (x & kBltEvenChannels);
-      o = (((d >> 8) & kBltEvenChannels) | 0x01000100u) - ((x >> 8) & kBltEvenChannels);
-      e &= ((e >> 8) & 0x00010001u) * 0xFFu;
-      o &= ((o >> 8) & 0x00010001u) * 0xFFu;
-    }
-    return e | (o << 8);
+  const uint64_t x = BltScaleLanes(BltSpread(c), f);
+  if constexpr (Mode == 2) {
+    const uint64_t e = BltSpread(d) + x;
+    return BltGather(e | (((e >> 8) & kBltLaneOnes) * 0xFFu));
+  } else if constexpr (Mode == 3) {
+    const uint64_t e = (BltSpread(d) | (kBltLaneOnes << 8)) - x;
+    return BltGather(e & (((e >> 8) & kBltLaneOnes) * 0xFFu));
   } else {
-    return BltScalePixel(c, f) + BltScalePixel(d, static_cast<uint32_t>((256 - w) >> 1));
+    return BltGather(x + BltScaleLanes(BltSpread(d), static_cast<uint32_t>((256 - w) >> 1)));
   }
 }
 
