@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 
+#include "bench/bench_machine.h"
 #include "core/app.h"
 #include "files/file.h"
 #include "script/interpreter.h"
@@ -88,38 +89,9 @@ constexpr const char* kScript =
 constexpr const char* kCalled = ":A\n@1 = @1 + 1\nReturn\n";
 
 // A game folder holding the script, the machine started on it.
-struct Machine {
-  Machine() {
-    dir = fs::temp_directory_path() / ("qex_bench_control_" + std::to_string(getpid()));
-    fs::create_directories(dir / "Script");
-    std::ofstream(dir / "Script" / "_system.qvs") << kScript;
-    fs::create_directories(dir / "Script" / "sub");
-    std::ofstream(dir / "Script" / "x.qvs") << kCalled;
-    std::ofstream(dir / "Script" / "sub" / "x.qvs") << kCalled;
-    FileSetBaseDir(dir.c_str());
-    EngineActive = 1;
-    VMInit();
-    VMstartMain("_system.qvs");
-    id = ChrTable[kChrMain]->scriptId;
-  }
-  ~Machine() {
-    VMShutdown();
-    TasksReset();
-    ScrCacheReset();
-    FileSetBaseDir("");
-    fs::remove_all(dir);
-  }
-  // Runs the main task from a label until it yields.
-  void RunFrom(const char* label) {
-    CurTask = kChrMain;
-    CurChr = ChrTable[kChrMain];
-    CurScriptId = id;
-    CurChr->waitMs = 0;
-    uint32_t status = 0;
-    benchmark::DoNotOptimize(VMrun(LabelFind(id, label, 0), &status));
-  }
-  fs::path dir;
-  int id = 0;
+struct Machine : BenchMachine {
+  Machine()
+      : BenchMachine("qex_bench_control_", {{"_system.qvs", kScript}, {"x.qvs", kCalled}, {"sub/x.qvs", kCalled}}) {}
 };
 
 // With a reference label, the counter ratio_to_reference is this loop's time

@@ -8,6 +8,7 @@
 // nothing, so run it with TMPDIR on a disk to see what a player's disk pays.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_machine.h"
 #include "bench/bench_ratio.h"
 
 #include <unistd.h>
@@ -57,45 +58,23 @@ ArgCursor* FlagSetWritingAtOnce(ArgCursor* c) {
   return c;
 }
 
-// A game folder holding the script, the machine started on it.
-struct Machine {
-  Machine() {
-    dir = fs::temp_directory_path() / ("qex_bench_global_" + std::to_string(getpid()));
-    fs::create_directories(dir / "Script");
-    std::ofstream(dir / "Script" / "_system.qvs") << kScript;
-    FileSetBaseDir(dir.c_str());
+// A game folder holding the script, the machine started on it, the global
+// file written once.
+struct Machine : BenchMachine {
+  Machine() : BenchMachine("qex_bench_global_", {{"_system.qvs", kScript}}) {
     IGblReset();
-    EngineActive = 1;
-    VMInit();
-    VMstartMain("_system.qvs");
-    id = ChrTable[kChrMain]->scriptId;
     RunFrom("Main");  // enables writing and writes the file once
     IGblFlush();
   }
   ~Machine() {
-    VMShutdown();
-    TasksReset();
-    ScrCacheReset();
     CmdTableReset();
     IGblReset();
-    FileSetBaseDir("");
-    fs::remove_all(dir);
   }
   // One logic frame of the main task from a label: the script until it yields, then the frame's end.
   void Frame(const char* label) {
     RunFrom(label);
     IGblFlush();
   }
-  void RunFrom(const char* label) {
-    CurTask = kChrMain;
-    CurChr = ChrTable[kChrMain];
-    CurScriptId = id;
-    CurChr->waitMs = 0;
-    uint32_t status = 0;
-    benchmark::DoNotOptimize(VMrun(LabelFind(id, label, 0), &status));
-  }
-  fs::path dir;
-  int id = 0;
 };
 
 void BM_TenFlagsAFrame_WrittenAtFrameEnd(benchmark::State& state) {

@@ -8,6 +8,7 @@
 //   build/bench/bench_script_machine [--benchmark_repetitions=5 --benchmark_report_aggregates_only=true]
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_machine.h"
 #include "bench/bench_ratio.h"
 
 #include <unistd.h>
@@ -95,35 +96,8 @@ constexpr const char* kLua =
     "end\n";
 
 // A game folder holding the script, the machine started on it.
-struct Machine {
-  Machine() {
-    dir = fs::temp_directory_path() / ("qex_bench_machine_" + std::to_string(getpid()));
-    fs::create_directories(dir / "Script");
-    std::ofstream(dir / "Script" / "_system.qvs") << kScript;
-    FileSetBaseDir(dir.c_str());
-    EngineActive = 1;
-    VMInit();
-    VMstartMain("_system.qvs");
-    id = ChrTable[kChrMain]->scriptId;
-  }
-  ~Machine() {
-    VMShutdown();
-    TasksReset();
-    ScrCacheReset();
-    FileSetBaseDir("");
-    fs::remove_all(dir);
-  }
-  // Runs the main task from a label until it yields.
-  void RunFrom(const char* label) {
-    CurTask = kChrMain;
-    CurChr = ChrTable[kChrMain];
-    CurScriptId = id;
-    CurChr->waitMs = 0;
-    uint32_t status = 0;
-    benchmark::DoNotOptimize(VMrun(LabelFind(id, label, 0), &status));
-  }
-  fs::path dir;
-  int id = 0;
+struct Machine : BenchMachine {
+  Machine() : BenchMachine("qex_bench_machine_", {{"_system.qvs", kScript}}) {}
 };
 
 Machine& TheMachine() {
