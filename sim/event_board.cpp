@@ -627,6 +627,20 @@ int EvtMapPosName(int32_t surface, int32_t number) {
 
 int EvtSkipAnim() { return (SkipWord & 0x800) || IGblValRead(25) < 1 || ActionWords.Down != 0; }
 
+// A screen-sized character showing the surface of its own number at the origin.
+static void MakeFullScreenLayer(int32_t chr, uint32_t outMask, uint32_t inMask) {
+  ChrRec* c = ChrAlloc(chr);
+  if (!c) return;
+  c->srcSurf = chr;
+  c->outMask = outMask;
+  c->inMask = inMask;
+  c->srcX = c->srcY = 0;
+  c->srcW = 800;
+  c->srcH = 600;
+  c->originX = c->originY = 0;
+  c->x = c->y = c->z = 0;
+}
+
 void EvtBoardBuild() {
   // Only drawable characters: never the main task's record.
   for (int i = 0; i < EvtBoardItemCount; ++i)
@@ -636,27 +650,9 @@ void EvtBoardBuild() {
   EvtBoardItemCount = 0;
 
   EvtBoardItems[EvtBoardItemCount++] = {kEvtItemBackground, 0, 0, 0, kEvtBackgroundChr, 0, 0, 0, 0, 0, 0};
-  if (ChrRec* c = ChrAlloc(kEvtBackgroundChr)) {
-    c->srcSurf = kEvtBackgroundChr;
-    c->outMask = 0x12;
-    c->inMask = 0x10;
-    c->srcX = c->srcY = 0;
-    c->srcW = 800;
-    c->srcH = 600;
-    c->originX = c->originY = 0;
-    c->x = c->y = c->z = 0;
-  }
+  MakeFullScreenLayer(kEvtBackgroundChr, 0x12, 0x10);
   EvtBoardItems[EvtBoardItemCount++] = {kEvtItemHitLayer, 0, 0, 0, kEvtHitLayerChr, 0, 0, 0, 0, 0, 0};
-  if (ChrRec* c = ChrAlloc(kEvtHitLayerChr)) {
-    c->srcSurf = kEvtHitLayerChr;
-    c->outMask = 0;
-    c->inMask = 0;
-    c->srcX = c->srcY = 0;
-    c->srcW = 800;
-    c->srcH = 600;
-    c->originX = c->originY = 0;
-    c->x = c->y = c->z = 0;
-  }
+  MakeFullScreenLayer(kEvtHitLayerChr, 0, 0);
   EvtBoardItems[EvtBoardItemCount++] = {kEvtItemMarkerA, 0, 0, -1, kEvtMarkerAChr, 0, 0, 0, 0, 0, 0};
   EvtMapPosName(kEvtMarkerASurf, 999);
   MakeMarker(kEvtMarkerAChr, kEvtMarkerASurf, 951);
