@@ -17,6 +17,7 @@
 #include "script/registers.h"
 #include "sound/movie/movie.h"
 #include "sound/ogg_player.h"
+#include "sound/sound_layer.h"
 #include "sound/stream_sink.h"
 
 int32_t SndSources[3] = {4, 4, 4};
@@ -104,7 +105,10 @@ void ReportMissing(const char* name) {
   std::fprintf(stderr, "Sound Load Error:[%s] (no .ogg, .WAV or .MID file of that name, in Sound\\ or as given)\n",
                name);
 }
+// Without a sound device nothing loads, whatever the file: start-up has said
+// once that the game plays silently.
 void ReportUnplayable(const char* path) {
+  if (!DSLReady) return;
   std::fprintf(stderr, "Sound Load Error:[%s] (the file cannot be played: not a PCM WAV or Ogg Vorbis sound)\n",
                path);
 }

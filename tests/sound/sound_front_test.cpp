@@ -14,6 +14,7 @@
 #include "script/registers.h"
 #include "sound/mixer.h"
 #include "sound/sound.h"
+#include "sound/sound_layer.h"
 #include "sound/spectrum.h"
 #include "tests/sound/sound_folder_fixture.h"
 #include "tests/sound/wave_files.h"
@@ -132,6 +133,21 @@ TEST_F(SoundFrontTest, MissingAndDamagedSoundsLeaveTheChannelSilent) {
   EXPECT_NE(err.find("Sound\\SEbroken.ogg"), std::string::npos) << err;
   for (int c : {1, 2, 4, 6}) EXPECT_FALSE(Playing(c)) << c;
   EXPECT_EQ(SndChanKind[2], 0);
+}
+
+TEST_F(SoundFrontTest, WithoutADeviceGoodFilesAreNotCalledUnplayable) {
+  Put("SEgood.wav", DcWave(1000, 4000));
+  Put("SEbroken.ogg", std::vector<uint8_t>(3000, 0x5A));
+  const int32_t ready = DSLReady;
+  DSLReady = 0;
+  testing::internal::CaptureStderr();
+  SndLoadPlay("SEgood", 1, -1, -1, 100, 100);
+  SndLoadPlay("SEbroken", 2, -1, -1, 100, 100);
+  SndLoadPlay("SEnone", 3, -1, -1, 100, 100);
+  const std::string err = testing::internal::GetCapturedStderr();
+  DSLReady = ready;
+  EXPECT_EQ(err.find("cannot be played"), std::string::npos) << err;
+  EXPECT_NE(err.find("Sound Load Error:[SEnone]"), std::string::npos) << "a missing file is still named: " << err;
 }
 
 TEST_F(SoundFrontTest, MasterAndRelativeLevels) {
