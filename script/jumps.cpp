@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/app.h"
@@ -306,10 +307,25 @@ ArgCursor* Return(ArgCursor* c) {
   char name[kChrScriptNameMax] = {};
   CopyName(name, e.scriptName);
   const uint32_t offset = e.offset;
-  int id = ScrSlotTouch(ReturnSlotHint[stack][depth], name);
+  const int hint = ReturnSlotHint[stack][depth];
+  const char* resumed = name;
+  int id = ScrSlotTouch(hint, name);
+  const bool full = std::strlen(name) == kChrScriptNameMax - 1;
+  if (!id && full) {
+    // The entry may hold only the start of a longer name: the loaded script
+    // that name began.
+    id = ScrSlotFindCut(hint, name, kChrScriptNameMax - 1);
+    if (id) resumed = LoadedName(id);
+  }
   if (!id) id = ScrLoad(name);
+  if (!id && full) {
+    char text[kChrScriptNameMax + 96];
+    std::snprintf(text, sizeof text, "Return: the calling script %s... is no longer loaded and its name is too long.\n",
+                  name);
+    VMFaultBox(text);
+  }
   if (!id) return c;
-  CopyCut(CurScriptName, kCurScriptNameSize, name);
+  CopyCut(CurScriptName, kCurScriptNameSize, resumed);
   Enter(id, VMPosFromOffset(offset));
   return c;
 }

@@ -319,6 +319,22 @@ int ScrSlotTouch(int id, const char* name) {
   return id;
 }
 
+int ScrSlotFindCut(int hint, const char* cut, int length) {
+  auto begins = [&](int n) { return Slots[n].image && std::strncmp(Slots[n].loadedName, cut, length) == 0; };
+  int found = SlotNumber(hint);
+  if (!found || !begins(found)) {
+    found = 0;
+    for (int n = 1; n <= kScrSlotCount; ++n) {
+      if (!begins(n)) continue;
+      if (found) return 0;  // two scripts share the kept bytes: neither is sure
+      found = n;
+    }
+    if (!found) return 0;
+  }
+  MruToFront(found);
+  return -found;
+}
+
 int ScrSlotEvictable() {
   for (int i = 1; i <= kScrSlotCount; ++i) {
     if (!Slots[i].fileName[0]) return 0;

@@ -63,6 +63,10 @@ int ScrSlotRegister(int id, const char* name);    // id (0 = lowest free slot); 
 // The id again, the slot to the front, when id is still loaded by exactly
 // that name (what ScrLoad(name) would find, without a lookup); else 0.
 int ScrSlotTouch(int id, const char* name);
+// The id of a loaded script whose loaded name begins with the length bytes
+// at cut (what a fixed name field keeps of a longer name): the hinted slot
+// when it does, else the one slot that does; 0 when none or several do.
+int ScrSlotFindCut(int hint, const char* cut, int length);
 int ScrSlotEvictable();                           // 0 while a slot is free; else the LRU script no task runs
 int ScrSlotFree(int id);                          // id, or 0 outside -1..-63
 // Gives a registered slot its image (std::malloc; the slot owns it from here

@@ -70,4 +70,29 @@ TEST(TasksEndToEnd, CallsByFolderAndByBareNameRunTheirOwnScripts) {
   fs::remove_all(game);
 }
 
+// A return entry keeps 31 bytes of its script's name: a caller loaded by a
+// longer path is found again while it is loaded.
+TEST(TasksEndToEnd, ReturnsToACallerWithALongName) {
+  if (!fs::exists(headless::kHeadless)) GTEST_SKIP() << "no qex-headless";
+  const fs::path game = headless::MakeGame("qex_tasks_e2e", "longname");
+  headless::WriteFile(game, "Script/x.qvs", ":A\n@101 = @101 + 1\nReturn\n");
+  headless::WriteFile(game, "Script/chapter_one_folder/the_first_long_scene.qvs",
+                      ":Start\n"
+                      "ExtCall \"x\", \"A\"\n"
+                      "@102 = @102 + 1\n"
+                      "ExtCall \"x\", \"A\"\n"
+                      "@102 = @102 + 1\n"
+                      ":Idle\n"
+                      "Wait 1\n"
+                      "Jump \"Idle\"\n");
+  headless::WriteFile(game, "Script/_system.qvs",
+                      ":Main\n"
+                      "ExtJump \"chapter_one_folder\\\\the_first_long_scene\", \"Start\"\n");
+  const std::vector<int32_t> reg = headless::RunForRegsWithin(game, 3, 60);
+  ASSERT_EQ(reg.size(), 5000u) << headless::ReadText(game / "out.txt");
+  EXPECT_EQ(reg[101], 2);
+  EXPECT_EQ(reg[102], 2);
+  fs::remove_all(game);
+}
+
 }  // namespace
