@@ -62,7 +62,12 @@ DXGLSurf* DXGLcreateSurfRec(int32_t width, int32_t height, uint32_t flags) {
   surf->bytesPerPixel = 4;
   surf->colourKey = kNoColourKey;
 
-  uint8_t* block = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(bytes)));
+  // Rows start on a cache line where the pitch allows, so the drawing
+  // kernels' vector stores stay whole.
+  constexpr size_t kAlign = 64;
+  const size_t size = (static_cast<size_t>(bytes) + kAlign - 1) / kAlign * kAlign;
+  uint8_t* block = static_cast<uint8_t*>(std::aligned_alloc(kAlign, size));
+  if (block) std::memset(block, 0, size);
   if (!block) {
     std::free(surf);
     return nullptr;

@@ -42,6 +42,11 @@ struct V128 {
     T a = _mm_srli_epi32(s, 24);
     return _mm_or_si128(a, _mm_slli_epi32(a, 16));
   }
+  // (alpha & 0xFE) << 8 in both 16-bit halves of each pixel.
+  static T AlphaEvenHigh(T s) {
+    T a = _mm_and_si128(s, Set32(0xFE000000u));
+    return _mm_or_si128(a, _mm_srli_epi32(a, 16));
+  }
   static T Pack(T lo, T hi) { return _mm_packus_epi16(lo, hi); }
   static T Mul(T a, T b) { return _mm_mullo_epi16(a, b); }
   static T Shr1(T a) { return _mm_srli_epi16(a, 1); }
@@ -60,6 +65,9 @@ struct V128 {
   static int Lanes(T v) { return _mm_movemask_epi8(v); }
   static bool NoneSet(T v, T mask) { return Lanes(Eq32(And(v, mask), Zero())) == kAllLanes; }
   static bool AllSet(T v, T mask) { return Lanes(Eq32(And(v, mask), mask)) == kAllLanes; }
+  static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }  // ~a & b
+  // All bits set in the pixels before count.
+  static T PartMask(int count) { return _mm_cmpgt_epi32(_mm_set1_epi32(count), _mm_setr_epi32(0, 1, 2, 3)); }
   // The first count (< kPixels) pixels of p into a vector of its own, and back.
   static T LoadPart(const uint32_t* p, int count) {
     alignas(16) uint32_t b[kPixels] = {};
@@ -99,6 +107,11 @@ struct V256 {
                                     3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
     return _mm256_shuffle_epi8(s, pick);
   }
+  static T AlphaEvenHigh(T s) {
+    const T pick = _mm256_setr_epi8(-1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15,
+                                    -1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15);
+    return _mm256_and_si256(_mm256_shuffle_epi8(s, pick), Set16(0xFE00));
+  }
   static T Pack(T lo, T hi) { return _mm256_packus_epi16(lo, hi); }
   static T Mul(T a, T b) { return _mm256_mullo_epi16(a, b); }
   static T Shr1(T a) { return _mm256_srli_epi16(a, 1); }
@@ -117,6 +130,7 @@ struct V256 {
   static int Lanes(T v) { return _mm256_movemask_epi8(v); }
   static bool NoneSet(T v, T mask) { return _mm256_testz_si256(v, mask) != 0; }
   static bool AllSet(T v, T mask) { return _mm256_testc_si256(v, mask) != 0; }
+  static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }
   // Masked loads never touch, and masked stores never write, the pixels past count.
   static T PartMask(int count) {
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
@@ -201,11 +215,21 @@ int RowVectors(uint32_t* dst, const uint32_t* src, int i, int n, const BltPixelS
           f2 = V::And(V::Add(V::Shr8(V::SubSatU(V::Mul(a, levelPlus1), one)), one), even);
         }
       }
-      T xe = V::MulHi(V::Shl8(c), f2), xo = V::MulHi(V::Mask16(c, 0xFF00), f2);
-      if constexpr (Mode == 2 || Mode == 3) {
+      if constexpr ((Mode == 2 || Mode == 3) && !Ign) {
+        // Weighing by alpha 2f is at most 254, so 2f << 8 fits a lane; with
+        // it the odd channels' whole product c * 2f has the wanted byte in
+        // place, and masks stand in for two shifts.
+        const T f2h = Full ? V::AlphaEvenHigh(c) : V::Shl8(f2);
+        T xe = V::MulHi(V::Mask16(c, 0x00FF), f2h);
+        T xo = V::Mask16(V::MulHi(V::Mask16(c, 0xFF00), f2h), 0xFF00);
+        T x = V::Or(xe, xo);
+        res = Mode == 2 ? V::AddSatU8(d, x) : V::SubSatU8(d, x);
+      } else if constexpr (Mode == 2 || Mode == 3) {
+        T xe = V::MulHi(V::Shl8(c), f2), xo = V::MulHi(V::Mask16(c, 0xFF00), f2);
         T x = V::Or(xe, V::Shl8(xo));
         res = Mode == 2 ? V::AddSatU8(d, x) : V::SubSatU8(d, x);
       } else {
+        T xe = V::MulHi(V::Shl8(c), f2), xo = V::MulHi(V::Mask16(c, 0xFF00), f2);
         T g2 = V::Sub(v256, f2);
         T ye = V::MulHi(V::Shl8(d), g2), yo = V::MulHi(V::Mask16(d, 0xFF00), g2);
         // Each sum is at most 255, so the two halves never carry into each other.
@@ -233,7 +257,7 @@ void RowSimd(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st)
   VectorsFn vectors;
   // Skipping clear vectors pays where whole runs are clear (mode 0 and 1
   // layers); adding and subtracting layers run faster straight through.
-  const bool alphaKnown = !Ign && Mode < 2 && (!Step || st.tone[3] == 0);
+  const bool alphaKnown = !Ign && (!Step || st.tone[3] == 0);
   if constexpr (!Ign && Mode != 0) {
     if (st.level == 255) {
       vectors = alphaKnown ? RowVectors<V, Key, Ign, Mode, Step, true, true>
@@ -249,21 +273,34 @@ void RowSimd(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st)
     vectors = RowVectors<V, Key, Ign, Mode, Step, false, false>;
   }
   // Less than a vector, at the start (up to the first aligned store; a store
-  // across two cache lines costs twice) or at the end: worked in a vector of
-  // its own, padded.
-  auto partial = [&](int at, int count) {
-    alignas(32) uint32_t s[V::kPixels], d[V::kPixels];
-    V::Store(s, V::LoadPart(src + at, count));
-    V::Store(d, V::LoadPart(dst + at, count));
-    vectors(d, s, 0, V::kPixels, st);
-    V::StorePart(dst + at, V::Load(d), count);
-  };
+  // across two cache lines costs twice) or at the end.
   constexpr uintptr_t kVectorBytes = V::kPixels * 4;
   int i = static_cast<int>(((kVectorBytes - d0 % kVectorBytes) % kVectorBytes) / 4);
-  if (i > n) i = n;
-  if (i > 0) partial(0, i);
+  if (n < V::kPixels) {
+    // A short row: worked in a vector of its own, padded.
+    alignas(32) uint32_t s[V::kPixels], d[V::kPixels];
+    V::Store(s, V::LoadPart(src, n));
+    V::Store(d, V::LoadPart(dst, n));
+    vectors(d, s, 0, V::kPixels, st);
+    V::StorePart(dst, V::Load(d), n);
+    return;
+  }
+  // In a longer row the whole vector at either end is worked and only its
+  // pixels of the part are taken, the others stored back as they were (masked
+  // stores are slow on some processors). Every source pixel is read before
+  // the store that could change it, as one pixel at a time would.
+  auto part = [&](int at, int from, int to) {
+    alignas(32) uint32_t s[V::kPixels], d[V::kPixels];
+    const typename V::T was = V::Load(dst + at);
+    V::Store(s, V::Load(src + at));
+    V::Store(d, was);
+    vectors(d, s, 0, V::kPixels, st);
+    const typename V::T inside = V::AndNot(V::PartMask(from), V::PartMask(to));
+    V::Store(dst + at, V::Select(inside, V::Load(d), was));
+  };
+  if (i > 0) part(0, 0, i);
   i = vectors(dst, src, i, n, st);
-  if (i < n) partial(i, n - i);
+  if (i < n) part(n - V::kPixels, V::kPixels - (n - i), V::kPixels);
 }
 
 template <class V, int I>

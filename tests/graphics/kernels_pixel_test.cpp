@@ -215,20 +215,23 @@ TEST(PixelSimd, RandomRowsMisaligned) {
   }
 }
 
-// A run whose source starts just before its destination (same memory) gives
-// the pixel-by-pixel result in every form.
+// A run over the same memory as its source, the source a few pixels before
+// or after it and the run starting off a vector boundary, gives the
+// pixel-by-pixel result in every form.
 TEST(PixelSimd, OverlapKeepsSequentialResult) {
-  for (int shift = 1; shift <= 9; ++shift) {
+  for (int shift = -9; shift <= 9; ++shift) {
+    if (shift == 0) continue;
     for (int mode : {0, 2}) {
       BltPixelState st = BltMakePixelState(2, 255, 100, mode, nullptr, 0xFFFFFF);
-      std::vector<uint32_t> base(40);
-      for (int i = 0; i < 40; ++i) base[i] = 0x01010101u * static_cast<uint32_t>(i);
+      std::vector<uint32_t> base(48);
+      for (int i = 0; i < 48; ++i) base[i] = 0x01010101u * static_cast<uint32_t>(i);
+      const int d0 = 10 + shift, s0 = 10;  // the run's first pixel and its source's
       std::vector<uint32_t> want = base;
-      for (int i = 0; i < 30; ++i) want[shift + i] = BltPixel(want[i], want[shift + i], st);
+      for (int i = 0; i < 27; ++i) want[d0 + i] = BltPixel(want[s0 + i], want[d0 + i], st);
       for (BltSimd level : {BltSimd::kScalar, BltSimd::kSse2, BltSimd::kAvx2}) {
         if (static_cast<int>(level) > static_cast<int>(BltSimdBest())) continue;
         std::vector<uint32_t> got = base;
-        BltRowForLevel(st, level)(got.data() + shift, got.data(), 30, st);
+        BltRowForLevel(st, level)(got.data() + d0, got.data() + s0, 27, st);
         ASSERT_EQ(got, want) << "shift " << shift << " mode " << mode;
       }
     }
