@@ -115,24 +115,23 @@ double FrameBytes() {
   return bytes;
 }
 
-// The floor: one memcpy of the frame's own working set (half its bytes read,
-// half written), timed in this run. At about 14 MB it stays in cache as the
-// frame's pictures do, so the floor is what the frame could cost at best.
+// The floor: a memcpy of the frame's own working set (half its bytes read,
+// half written). At about 14 MB it stays in cache as the frame's pictures
+// do, so the floor is what the frame could cost at best. It is timed right
+// after each repetition's frames and by the same statistic, the mean over a
+// run of copies, so a busy machine weighs on both alike.
 double FloorSeconds() {
-  static double best = 0;
-  if (best > 0) return best;
   const size_t size = static_cast<size_t>(FrameBytes() / 2);
-  std::vector<uint8_t> a(size, 1), b(size, 2);
-  best = 1e30;
-  for (int i = 0; i < 20; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
+  static std::vector<uint8_t> a(size, 1), b(size, 2);
+  std::memcpy(b.data(), a.data(), size);  // warm, as the frames are
+  constexpr int kCopies = 40;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCopies; ++i) {
     std::memcpy(b.data(), a.data(), size);
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s < best) best = s;
   }
-  return best;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kCopies;
 }
 
 void BM_ComposedFrame(benchmark::State& state) {
