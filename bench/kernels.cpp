@@ -231,7 +231,14 @@ int main(int argc, char** argv) {
   }
   std::vector<char*> args(argv, argv + argc);
   const int originalArgc = argc;
-  benchmark::Initialize(&argc, argv);
+  // Repetitions of ours and pixman's run in a shuffled order, so a machine
+  // that slows for a while weighs on both sides of a ratio alike.
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> withInterleave(argv, argv + argc);
+  withInterleave.insert(withInterleave.begin() + 1, interleave);
+  withInterleave.push_back(nullptr);
+  int benchArgc = argc + 1;
+  benchmark::Initialize(&benchArgc, withInterleave.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (timesOnly) {
