@@ -256,8 +256,9 @@ void RowSimd(uint32_t* dst, const uint32_t* src, int n, const BltPixelState& st)
   using VectorsFn = int (*)(uint32_t*, const uint32_t*, int, int, const BltPixelState&);
   VectorsFn vectors;
   // Skipping clear vectors pays where whole runs are clear (mode 0 and 1
-  // layers); adding and subtracting layers run faster straight through.
-  const bool alphaKnown = !Ign && (!Step || st.tone[3] == 0);
+  // layers); adding and subtracting layers gain from it only where the test
+  // is one instruction (256-bit), and run faster straight through in 128-bit.
+  const bool alphaKnown = !Ign && (Mode < 2 || V::kPixels > 4) && (!Step || st.tone[3] == 0);
   if constexpr (!Ign && Mode != 0) {
     if (st.level == 255) {
       vectors = alphaKnown ? RowVectors<V, Key, Ign, Mode, Step, true, true>
