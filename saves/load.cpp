@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "files/byte_order.h"
+#include "files/text_copy.h"
 #include "saves/save_slots.h"
 #include "saves/snapshot.h"
 #include "script/command_table.h"
@@ -20,13 +21,6 @@ char LoadCallScript[256];
 char LoadCallLabel[256];
 
 namespace {
-
-// Copies a name into a field of its own size, cut to fit and terminated.
-void CopyName(char* out, size_t size, const char* in) {
-  const size_t n = strnlen(in, size - 1);
-  std::memcpy(out, in, n);
-  out[n] = 0;
-}
 
 constexpr int kMainStack = kCallStackCount - 1;
 
@@ -63,13 +57,13 @@ int EnterLoadCall() {
   uint32_t& depth = CallStackDepth[kMainStack];
   if (depth < uint32_t(kCallStackDepth)) {
     const ScrSlot* resumed = ScrSlotGet(mainTask->scriptId);
-    CopyName(CallStack[kMainStack][depth].scriptName, kChrScriptNameMax, resumed ? resumed->loadedName : "");
+    TextCopyCut(CallStack[kMainStack][depth].scriptName, kChrScriptNameMax, resumed ? resumed->loadedName : "");
     CallStack[kMainStack][depth].offset = VMPosToOffset(mainTask->codePos);
     ++depth;
   }
   mainTask->scriptId = id;
   mainTask->codePos = pos;
-  CopyName(mainTask->scriptName, kChrScriptNameMax, ScrSlotGet(id)->fileName);
+  TextCopyCut(mainTask->scriptName, kChrScriptNameMax, ScrSlotGet(id)->fileName);
   CurScriptId = id;
   return 1;
 }
@@ -147,7 +141,7 @@ ArgCursor* ILoadCall(ArgCursor* c) {
   if (VMSeekGuard()) return c;
   if (!script[0]) {
     const ScrSlot* running = ScrSlotGet(CurScriptId);
-    CopyName(script, sizeof script, running ? running->loadedName : "");
+    TextCopyCut(script, sizeof script, running ? running->loadedName : "");
   }
   std::memcpy(LoadCallScript, script, sizeof script);
   std::memcpy(LoadCallLabel, label, sizeof label);

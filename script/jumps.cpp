@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/app.h"
+#include "files/text_copy.h"
 #include "script/interpreter.h"
 #include "script/path_separator.h"
 #include "script/registers.h"
@@ -21,12 +22,6 @@ constexpr int kFileOperandSize = 260;
 constexpr int kLabelOperandSize = 256;
 constexpr int32_t kCallSubBase = 2100;
 
-// Copies at most size - 1 bytes and terminates.
-void CopyCut(char* out, int size, const char* in) {
-  size_t n = in ? strnlen(in, static_cast<size_t>(size - 1)) : 0;
-  if (n) std::memcpy(out, in, n);
-  out[n] = '\0';
-}
 
 // Byte offset from the code start as stacks keep it; none for no position.
 uint32_t PosOffset(VMPos pos) { return pos > 0 ? VMPosToOffset(pos) : kScrNone; }
@@ -35,7 +30,7 @@ uint32_t PosOffset(VMPos pos) { return pos > 0 ? VMPosToOffset(pos) : kScrNone; 
 // like the others.
 const char kNoName[kChrScriptNameMax] = "";
 
-// A script name into a name field as CopyCut(out, kChrScriptNameMax, in)
+// A script name into a name field as TextCopyCut(out, kChrScriptNameMax, in)
 // writes it: at most 31 bytes up to the NUL, then a NUL, the bytes after it
 // left as they were. Both sides are read as whole 32-byte fields (or longer
 // arrays), so this takes a few vector steps instead of two library calls.
@@ -88,7 +83,7 @@ void Enter(int id, VMPos pos) { VMEnterScript(id, pos); }
 
 // Cross-file names: ':' and '/' become '\', then ".qvs".
 void ScriptFileName(char* out, const char* operand) {
-  CopyCut(out, kFileOperandSize - 4, operand);
+  TextCopyCut(out, kFileOperandSize - 4, operand);
   PathFixSep(out);
   std::strcat(out, ".qvs");
 }
@@ -144,11 +139,11 @@ VMPos TaskSetLabel(int task, const char* file, const char* label) {
   if (!pos) return 0;
   ChrRec* c = ChrTable[task];
   std::memset(c, 0, sizeof *c);
-  CopyCut(c->scriptName, kChrScriptNameMax, file);
+  TextCopyCut(c->scriptName, kChrScriptNameMax, file);
   c->scriptId = id;
   c->codePos = pos;
   if (task == CurTask) {
-    CopyCut(CurScriptName, kCurScriptNameSize, file);
+    TextCopyCut(CurScriptName, kCurScriptNameSize, file);
     CurScriptId = id;
     VMJumpPc = pos;
   }
@@ -163,20 +158,20 @@ VMPos TaskCallExt(int task, const char* file, const char* label) {
   ChrRec* c = ChrTable[task];
   char caller[kChrScriptNameMax];
   const int callerId = running ? CurScriptId : c->scriptId;
-  CopyCut(caller, sizeof caller, LoadedName(callerId));
+  TextCopyCut(caller, sizeof caller, LoadedName(callerId));
   const VMPos back = running ? VMNextPc : c->codePos;
 
   char name[kFileOperandSize];
-  CopyCut(name, kFileOperandSize - 4, file);
+  TextCopyCut(name, kFileOperandSize - 4, file);
   PathCutExt(name);  // only a '.' after the last separator is an extension
   PathFixSep(name);
   std::strcat(name, ".qvs");
-  if (running) CopyCut(CurScriptName, kCurScriptNameSize, name);
+  if (running) TextCopyCut(CurScriptName, kCurScriptNameSize, name);
   int id = 0;
   VMPos pos = ExtLabelFind(&id, name, label, 1);
   if (!pos) return 0;
   Push(stack, callerId, caller, PosOffset(back));
-  CopyCut(c->scriptName, kChrScriptNameMax, ScrSlotGet(id)->fileName);
+  TextCopyCut(c->scriptName, kChrScriptNameMax, ScrSlotGet(id)->fileName);
   c->scriptId = id;
   if (running) {
     VMJumpPc = pos;
@@ -191,9 +186,9 @@ ArgCursor* Connect(ArgCursor* c) {
   char file[kFileOperandSize] = "";
   c = VMgetArgs(c, VMStrArg{file, sizeof file});
   char name[kFileOperandSize];
-  CopyCut(name, kFileOperandSize - 4, file);
+  TextCopyCut(name, kFileOperandSize - 4, file);
   PathFixSep(name);
-  CopyCut(CurScriptName, kCurScriptNameSize, name);
+  TextCopyCut(CurScriptName, kCurScriptNameSize, name);
   std::strcat(name, ".qvs");
   int id = ScrLoad(name);
   if (!id) return c;
@@ -206,7 +201,7 @@ ArgCursor* Connect(ArgCursor* c) {
   ChrRec* m = ChrTable[kChrMain];
   if (!m) return c;
   m->codePos = pos;
-  CopyCut(m->scriptName, kChrScriptNameMax, ScrSlotGet(id)->fileName);
+  TextCopyCut(m->scriptName, kChrScriptNameMax, ScrSlotGet(id)->fileName);
   m->scriptId = id;
   m->textPos = 0;
   return c;
@@ -246,8 +241,8 @@ ArgCursor* ForceJump(ArgCursor* c) {
     e.task = kChrMain;  // events move the main task, whatever was named
     e.mask = static_cast<uint32_t>(mask);
     std::memcpy(e.unread, more, sizeof e.unread);
-    CopyCut(e.file, sizeof e.file, file);
-    CopyCut(e.label, sizeof e.label, label);
+    TextCopyCut(e.file, sizeof e.file, file);
+    TextCopyCut(e.label, sizeof e.label, label);
   } else {
     std::memset(&e, 0, sizeof e);
   }
@@ -274,7 +269,7 @@ namespace {
 void ExtCallTo(const char* file, const char* label) {
   char name[kFileOperandSize];
   ScriptFileName(name, file);
-  CopyCut(CurScriptName, kCurScriptNameSize, name);
+  TextCopyCut(CurScriptName, kCurScriptNameSize, name);
   int id = 0;
   VMPos pos = ExtLabelFind(&id, name, label, 1);
   if (!pos) return;
@@ -325,7 +320,7 @@ ArgCursor* Return(ArgCursor* c) {
     VMFaultBox(text);
   }
   if (!id) return c;
-  CopyCut(CurScriptName, kCurScriptNameSize, resumed);
+  TextCopyCut(CurScriptName, kCurScriptNameSize, resumed);
   Enter(id, VMPosFromOffset(offset));
   return c;
 }
@@ -403,7 +398,7 @@ ArgCursor* CallPop(ArgCursor* c) {
   const CallStackEntry& e = CallStack[stack][index];
   if (nameReg >= 0) {
     char name[kChrScriptNameMax];
-    CopyCut(name, sizeof name, e.scriptName);
+    TextCopyCut(name, sizeof name, e.scriptName);
     StoreStringReg(nameReg, name);
   }
   if (offsetReg >= 0 && offsetReg < kRegCount) Reg[offsetReg] = static_cast<int32_t>(e.offset);

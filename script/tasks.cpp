@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/app.h"
+#include "files/text_copy.h"
 #include "saves/load.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
@@ -27,11 +28,7 @@ ScrHashTbl ScrSymbolTable;
 namespace {
 
 // Task records keep at most 31 bytes of a script name.
-void CopyScriptName(char* out, const char* name) {
-  size_t n = name ? strnlen(name, kChrScriptNameMax - 1) : 0;
-  if (n) std::memcpy(out, name, n);
-  out[n] = '\0';
-}
+void CopyScriptName(char* out, const char* name) { TextCopyCut(out, kChrScriptNameMax, name); }
 
 int RunListIndex(int n) {
   for (int i = 0; i < RunListCount; ++i) {

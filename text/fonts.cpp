@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/text_copy.h"
 #include "graphics/character_commands.h"
 #include "graphics/layer_draw.h"
 #include "graphics/loader.h"
@@ -48,12 +49,6 @@ FontPair FontHandles[kFontFamilies][kFontSizes];
 bool ValidFamily(int32_t f) { return f >= 0 && f < kFontFamilies; }
 bool ValidSize(int32_t s) { return s >= 0 && s < kFontSizes; }
 
-void CopyName(char* dst, size_t size, const char* src) {
-  const size_t n = strnlen(src, size - 1);
-  std::memcpy(dst, src, n);
-  dst[n] = '\0';
-}
-
 void ClearGlyphs() {
   std::memset(GlyphTbl, 0, sizeof GlyphTbl);
   std::memset(GlyphCell, 0, sizeof GlyphCell);
@@ -80,7 +75,7 @@ void EnumerateFaces() {
     FontFaceRec r{};
     r.charSet = f.charSet;
     r.pitchAndFamily = f.pitchAndFamily;
-    CopyName(r.faceName, sizeof r.faceName, f.name.c_str());
+    TextCopyCut(r.faceName, sizeof r.faceName, f.name.c_str());
     usable.push_back(r);
   }
   if (usable.empty()) return;
@@ -105,7 +100,7 @@ void BuildReq(int32_t f, int32_t s, const FontFaceRec& face, FontReq* req) {
   req->clipPrecision = 32;
   req->quality = 2;
   req->pitchAndFamily = face.pitchAndFamily;
-  CopyName(req->faceName, sizeof req->faceName, face.faceName);
+  TextCopyCut(req->faceName, sizeof req->faceName, face.faceName);
   req->reqWidth = size.width;
   req->reqHeight = size.height;
 }
@@ -133,7 +128,7 @@ int32_t SubstituteFace(int32_t f, int32_t s, FontReq* req) {
   std::memset(&r, 0, sizeof r);
   r.charSet = 128;
   r.pitchAndFamily = static_cast<uint8_t>(1 | (mincho ? 0x10 : 0x30));
-  CopyName(r.faceName, sizeof r.faceName, sub.c_str());
+  TextCopyCut(r.faceName, sizeof r.faceName, sub.c_str());
   BuildReq(f, s, r, req);
   return FontFaceCount++;
 }
@@ -453,7 +448,7 @@ ArgCursor* FontCtrlRun(ArgCursor* c) {
       if (VMSeekGuard()) break;
       GlyphSurfFree();
       GlyphSurfSlot = slot;
-      CopyName(GlyphSurfName, sizeof GlyphSurfName, name);
+      TextCopyCut(GlyphSurfName, sizeof GlyphSurfName, name);
       ClearGlyphs();
       GlyphSurfLoad();
       break;

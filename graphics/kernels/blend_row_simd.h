@@ -201,39 +201,48 @@ int RowVectors(uint32_t* dst, const uint32_t* src, int i, int n, const BltPixelS
     if constexpr (Ign && Mode == 0) {
       res = c;
     } else {
-      T f2;  // 2f in both lanes of each pixel
-      if constexpr (Ign) {
-        f2 = level2f;
-      } else {
-        T a = V::AlphaPair(c);
-        if constexpr (Mode == 0) {
-          f2 = V::And(V::Add(a, one), even);
-        } else if constexpr (Full) {
-          // Level 255: w = max(a - 1, 0), so 2f is a rounded down to even.
-          f2 = V::And(a, even);
+      // 2f in both lanes of each pixel.
+      auto twiceFactor = [&]() -> T {
+        if constexpr (Ign) {
+          return level2f;
         } else {
-          f2 = V::And(V::Add(V::Shr8(V::SubSatU(V::Mul(a, levelPlus1), one)), one), even);
+          T a = V::AlphaPair(c);
+          if constexpr (Mode == 0) {
+            return V::And(V::Add(a, one), even);
+          } else if constexpr (Full) {
+            // Level 255: w = max(a - 1, 0), so 2f is a rounded down to even.
+            return V::And(a, even);
+          } else {
+            return V::And(V::Add(V::Shr8(V::SubSatU(V::Mul(a, levelPlus1), one)), one), even);
+          }
         }
-      }
+      };
       if constexpr ((Mode == 2 || Mode == 3) && !Ign) {
         // Weighing by alpha 2f is at most 254, so 2f << 8 fits a lane; with
         // it the odd channels' whole product c * 2f has the wanted byte in
         // place, and masks stand in for two shifts.
-        const T f2h = Full ? V::AlphaEvenHigh(c) : V::Shl8(f2);
+        T f2h;
+        if constexpr (Full) {
+          f2h = V::AlphaEvenHigh(c);
+        } else {
+          f2h = V::Shl8(twiceFactor());
+        }
         T xe = V::MulHi(V::Mask16(c, 0x00FF), f2h);
         T xo = V::Mask16(V::MulHi(V::Mask16(c, 0xFF00), f2h), 0xFF00);
         T x = V::Or(xe, xo);
         res = Mode == 2 ? V::AddSatU8(d, x) : V::SubSatU8(d, x);
-      } else if constexpr (Mode == 2 || Mode == 3) {
-        T xe = V::MulHi(V::Shl8(c), f2), xo = V::MulHi(V::Mask16(c, 0xFF00), f2);
-        T x = V::Or(xe, V::Shl8(xo));
-        res = Mode == 2 ? V::AddSatU8(d, x) : V::SubSatU8(d, x);
       } else {
+        const T f2 = twiceFactor();
         T xe = V::MulHi(V::Shl8(c), f2), xo = V::MulHi(V::Mask16(c, 0xFF00), f2);
-        T g2 = V::Sub(v256, f2);
-        T ye = V::MulHi(V::Shl8(d), g2), yo = V::MulHi(V::Mask16(d, 0xFF00), g2);
-        // Each sum is at most 255, so the two halves never carry into each other.
-        res = V::Or(V::Add(xe, ye), V::Shl8(V::Add(xo, yo)));
+        if constexpr (Mode == 2 || Mode == 3) {
+          T x = V::Or(xe, V::Shl8(xo));
+          res = Mode == 2 ? V::AddSatU8(d, x) : V::SubSatU8(d, x);
+        } else {
+          T g2 = V::Sub(v256, f2);
+          T ye = V::MulHi(V::Shl8(d), g2), yo = V::MulHi(V::Mask16(d, 0xFF00), g2);
+          // Each sum is at most 255, so the two halves never carry into each other.
+          res = V::Or(V::Add(xe, ye), V::Shl8(V::Add(xo, yo)));
+        }
       }
     }
     if constexpr (Key) res = V::Select(keep, d, res);
